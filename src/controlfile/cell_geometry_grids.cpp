@@ -3,20 +3,20 @@
 #include <cmath>
 #include <string>
 
-#include "controlfile/derived_grid_files.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 
 namespace {
 
 // A grid derived from the zone grid: the control file's or created here.
 DerivedGrid findOrCreate(ModelObject& reader, const char* gridName, const char* suffix, int& readerGridCount) {
-    return findOrCreateDerivedGrid(reader, gridName, reader.gridRegistry->entry(1).fileName, suffix, kNoFreeGrid,
-                                   readerGridCount);
+    return findOrCreateDerivedGrid(reader.services, gridName, reader.gridRegistry->entry(1).fileName, suffix,
+                                   kNoFreeGrid, readerGridCount);
 }
 
 const std::string& fileOf(const ModelObject& reader, const DerivedGrid& size) {
@@ -103,7 +103,7 @@ std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount) {
         }
     }
     for (const DerivedGrid* size : {&a, &x, &y})
-        if (size->created) writeDerivedGrid(reader, size->index);
+        if (size->created) writeDerivedGrid(reader.services, size->index);
     reader.zoneTables.relCellArea = a.grid;
     std::vector<int> created;
     for (const DerivedGrid* size : {&x, &y})
@@ -120,8 +120,8 @@ void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
     // Cell sizes in units of the nominal cell size: sums of whole cells stay
     // exact on a regular grid, so its centres are exactly xll + (j - 0.5) c.
     const double c = reader.cellsize;
-    Grid sizeX = findDerivedGrid(reader, "CellSizeX");
-    Grid sizeY = findDerivedGrid(reader, "CellSizeY");
+    Grid sizeX = findDerivedGrid(reader.services, "CellSizeX");
+    Grid sizeY = findDerivedGrid(reader.services, "CellSizeY");
     // A cell a size grid does not hold (beside the catchment's columns) has the nominal size.
     auto relative = [&](double size) { return size > reader.nodata ? size / c : 1.0; };
 
@@ -146,6 +146,6 @@ void makeCoordinateGrids(ModelObject& reader, int& readerGridCount) {
             }
         }
     }
-    if (x.created) writeDerivedGrid(reader, x.index);
-    if (y.created) writeDerivedGrid(reader, y.index);
+    if (x.created) writeDerivedGrid(reader.services, x.index);
+    if (y.created) writeDerivedGrid(reader.services, y.index);
 }

@@ -7,18 +7,18 @@
 #include <sstream>
 #include <string>
 
-#include "controlfile/block_items.h"
 #include "controlfile/parallel_regions.h"
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/part_services.h"
+#include "framework/text/block_items.h"
 #include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/table_definitions.h"
 
 ControlFileGrids::~ControlFileGrids() { finishStatistics(); }
 

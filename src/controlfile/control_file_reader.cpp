@@ -7,13 +7,13 @@
 
 #include "controlfile/cell_geometry_grids.h"
 #include "controlfile/control_file_symbols.h"
-#include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
 #include "controlfile/soil_grids.h"
 #include "controlfile/terrain_grids.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
+#include "framework/run/derived_grid_files.h"
 #include "landuse/irrigation_entry.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/multilayer_landuse_entry.h"
@@ -221,7 +221,7 @@ void ControlFileReader::stageCoordinateGrids() {
     makeCoordinateGrids(*this, standardGridCount_);  // "CoordX", "CoordY" at cell centres [m]
     // The cell sizes made here served the relative areas and the centres;
     // the area weights and the coordinates are what the parts read.
-    for (int index : createdCellSizes_) releaseStartUpGrid(*this, index);
+    for (int index : createdCellSizes_) releaseStartUpGrid(services, controlFileName, index);
     createdCellSizes_.clear();
 }
 
@@ -266,7 +266,7 @@ void ControlFileReader::releaseStartUpGrids() {
     // The exposure correction has turned the aspect into the tilt of each
     // cell; the soil model keeps the fillable porosity per cell.
     for (int index : startUpGrids_)
-        if (index > 0) releaseStartUpGrid(*this, index);
+        if (index > 0) releaseStartUpGrid(services, controlFileName, index);
     startUpGrids_.clear();
 }
 

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "controlfile/block_items.h"
 #include "controlfile/control_file_reader.h"
 #include "controlfile/general_section_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -21,6 +20,7 @@
 #include "framework/output/zone_ranking.h"
 #include "framework/output/zone_statistic.h"
 #include "framework/run/ctrl_c_handler.h"
+#include "framework/text/block_items.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/string_helpers.h"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <map>
 
-#include "controlfile/derived_grid_files.h"
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 #include "framework/text/section_rows.h"
+#include "framework/text/table_definitions.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ void forOwnCells(ModelObject& reader, Visit visit) {
 // A created grid, nodata everywhere to begin with.
 Grid createHruGrid(ModelObject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
                    const FullTableMessage& message, int& readerGridCount, int& index) {
-    const DerivedGrid created = findOrCreateDerivedGrid(reader, name, sourceFile, suffix, message, readerGridCount);
+    const DerivedGrid created =
+        findOrCreateDerivedGrid(reader.services, name, sourceFile, suffix, message, readerGridCount);
     index = created.index;
     // A grid of that name the control file gave may hold only the catchment's columns.
     forEachHeldCell(created.grid, 1, reader.nrows, reader.ncols,
@@ -92,9 +93,9 @@ void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerG
     });
     if (reader.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
-    reader.writeGrid(derivedGridPath(reader, internFileName(sourceFile, ".intern.hru")), hru,
+    reader.writeGrid(derivedGridPath(reader.services, internFileName(sourceFile, ".intern.hru")), hru,
                      GridWriteFormat::of(reader.output));
-    writeDerivedGrid(reader, masterIndex);
+    writeDerivedGrid(reader.services, masterIndex);
 }
 
 // HRUs from the classes of the classification grids.
@@ -129,8 +130,8 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
         if (!key.empty()) all[r][c] = numbering.numberOf(key, r, c);
     });
     if (reader.instances.rank != 0) return;
-    writeDerivedGrid(reader, allIndex);
-    writeDerivedGrid(reader, masterIndex);
+    writeDerivedGrid(reader.services, allIndex);
+    writeDerivedGrid(reader.services, masterIndex);
 }
 
 }  // namespace

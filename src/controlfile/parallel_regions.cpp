@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "controlfile/derived_grid_files.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
 // Registers gridName without a grid yet (empty file name, write code 0, rows 1..nrows).
 int registerEmptyGrid(ModelObject& reader, const char* gridName, int& readerGridCount) {
     const int index = freeGridIndex(
-        reader, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
+        reader.services, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
     reader.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, reader.nrows);
     ++readerGridCount;
     return index;
@@ -79,7 +79,7 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
 
     // River cells, grouped into links.
     int riverIndex = 0;
-    Grid riverLinks = findDerivedGrid(reader, "river_links", &riverIndex);
+    Grid riverLinks = findDerivedGrid(reader.services, "river_links", &riverIndex);
     const std::string riverFile = riverIndex > 0 ? reader.gridRegistry->entry(riverIndex).fileName : std::string();
     Grid elevation = reader.gridRegistry->entry(2).grid;
     std::vector<RiverLinkCell> riverCells;
@@ -162,8 +162,8 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     // The run-length code and the halo: no part of a run reads them, so each
     // (a grid of the whole rectangle) is made only when the control file
     // names it, for the point output or a write code.
-    if (controlFileNames(reader, "MPIHelper")) createHelper(reader, readerGridCount);
-    if (controlFileNames(reader, "MPIHalo")) createHalo(reader, readerGridCount);
+    if (controlFileNames(reader.controlFileName, "MPIHelper")) createHelper(reader, readerGridCount);
+    if (controlFileNames(reader.controlFileName, "MPIHalo")) createHalo(reader, readerGridCount);
 
     cellsPerInstance.assign(static_cast<std::size_t>(instances) + 1, 0);
     for (int i = 1; i <= nrows; ++i)

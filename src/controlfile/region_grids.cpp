@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "controlfile/derived_grid_files.h"
 #include "controlfile/general_section_definitions.h"
-#include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
+#include "framework/text/number_text.h"
 #include "framework/text/section_rows.h"
 
 namespace {
@@ -231,8 +231,9 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
 }
 
 double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount) {
-    DerivedGrid r1 = findOrCreateDerivedGrid(reader, "regression_regions", reader.gridRegistry->entry(1).fileName,
-                                             ".intern.r1", kNoFreeGridLine, readerGridCount);
+    DerivedGrid r1 =
+        findOrCreateDerivedGrid(reader.services, "regression_regions", reader.gridRegistry->entry(1).fileName,
+                                ".intern.r1", kNoFreeGridLine, readerGridCount);
     if (r1.created)
         for (int i = 1; i <= reader.nrows; ++i)
             for (int j = 1; j <= reader.ncols; ++j) r1.grid[i][j] = insideZoneGrid(reader, i, j) ? 1.0 : reader.nodata;
@@ -244,7 +245,7 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
     const int n = reader.zoneTables.regionCount;
     // The grids of the weight computation: given, created, or not needed.
     auto findOrCreate = [&](const char* gridName, const char* suffix) {
-        return findOrCreateDerivedGrid(reader, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);
+        return findOrCreateDerivedGrid(reader.services, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);
     };
     DerivedGrid w1 = findOrCreate("regression_weights1", ".intern.w1");
     DerivedGrid r2, w2, r3, w3;
@@ -263,11 +264,11 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
                           {r1.grid, target(w1), target(r2), target(w2), target(r3), target(w3)});
 
     for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
-        if (grid->created) writeDerivedGrid(reader, grid->index);
+        if (grid->created) writeDerivedGrid(reader.services, grid->index);
     // Without the superposition the grids made here have served: the region
     // tables hold what the run keeps of them.
     if (!superpositionMayRun(reader))
         for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
-            if (grid->created) releaseStartUpGrid(reader, grid->index);
+            if (grid->created) releaseStartUpGrid(reader.services, reader.controlFileName, grid->index);
     return transitionDistance;
 }

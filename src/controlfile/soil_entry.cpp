@@ -8,15 +8,15 @@
 #include <new>
 #include <sstream>
 
-#include "controlfile/block_items.h"
-#include "controlfile/number_text.h"
-#include "controlfile/table_code_grid.h"
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "framework/run/table_code_grid.h"
+#include "framework/text/block_items.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/table_definitions.h"
 
 const SoilLayerTable kSoilSuctionSteps = {0.0,  0.0, 0.0005, 0.001, 0.002, 0.005, 0.007, 0.01,  0.02, 0.03, 0.05,
                                           0.07, 0.1, 0.15,   0.2,   0.3,   0.4,   0.6,   0.8,   1.2,  1.6,  2.6,
@@ -694,5 +694,5 @@ void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table) 
     if (gridIndex == 0) return;
     const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
                                "is not present in the control file \n", exit_code::kSoilTypeCode};
-    replaceCodesByPositions(reader, gridIndex, tableCodes(table), texts);
+    replaceCodesByPositions(reader.services, gridIndex, tableCodes(table), texts);
 }

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 
 namespace {
@@ -27,7 +27,7 @@ const SoilEntry& entryAt(ModelObject& reader, const SoilEntry* table, const Grid
 // The rows of "root_depth1", or none (with a WARNING) when it is missing.
 Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
     int index = 0;
-    Grid rootDepth = findDerivedGrid(reader, "root_depth1", &index);
+    Grid rootDepth = findDerivedGrid(reader.services, "root_depth1", &index);
     if (!rootDepth) {
         writeEntry(reader.diagnostics,
                    "WARNING: available_soil_moisture is not computed: the grid root_depth1 does "
@@ -43,7 +43,7 @@ Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
 
 int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
-    if (!findDerivedGrid(reader, "soil_types", &soilIndex) || !soilTable) return 0;
+    if (!findDerivedGrid(reader.services, "soil_types", &soilIndex) || !soilTable) return 0;
     const GridTableEntry& soilTypes = reader.gridRegistry->entry(soilIndex);
 
     // Each grid: its name, the suffix of its file and the message for a full table.
@@ -57,14 +57,15 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
                               {"fillable_porosity", ".intern.na", kNoFreeGridMemeory}};
     int createdPorosity = 0;
     for (int k = 0; k < 3; ++k) {
-        if (findDerivedGrid(reader, grids[k].name)) continue;
+        if (findDerivedGrid(reader.services, grids[k].name)) continue;
         int rootFirst = 0;
         int rootLast = -1;
         Grid rootDepth = nullptr;
         if (k == 0 && !(rootDepth = rootDepthOfLayer1(reader, rootFirst, rootLast))) continue;
 
-        const int index = createDerivedGrid(reader, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
-                                            grids[k].message, readerGridCount, true);
+        const int index =
+            createDerivedGrid(reader.services, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
+                              grids[k].message, readerGridCount, true);
         // The soil parameters have values in the catchment only.
         Grid grid = reader.gridRegistry->entry(index).grid;
         for (int i = 1; i <= reader.nrows; ++i) {
@@ -85,7 +86,7 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
                 }
             }
         }
-        writeDerivedGrid(reader, index);
+        writeDerivedGrid(reader.services, index);
         if (k == 2) createdPorosity = index;
     }
     return createdPorosity;

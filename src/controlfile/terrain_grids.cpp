@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "controlfile/derived_grid_files.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 
 namespace {
@@ -102,10 +102,10 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     Grid elevation = reader.gridRegistry->entry(2).grid;
     if (!elevation) return 0;
     const std::string& elevationFile = reader.gridRegistry->entry(2).fileName;
-    const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader, "slope_angle", elevationFile, ".intern.sl",
+    const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader.services, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
-    const DerivedGrid aspectGrid =
-        findOrCreateDerivedGrid(reader, "slope_aspect", elevationFile, ".intern.ex", kNoFreeGridLeft, readerGridCount);
+    const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader.services, "slope_aspect", elevationFile, ".intern.ex",
+                                                           kNoFreeGridLeft, readerGridCount);
     if (!slopeGrid.created && !aspectGrid.created) return 0;
     writeEntry(reader.diagnostics, "calculating the lokal topography (aspect, slope ...).. ");
 
@@ -154,13 +154,13 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
     };
     store(aspectGrid, aspect);
     store(slopeGrid, slope);
-    if (aspectGrid.created) writeDerivedGrid(reader, aspectGrid.index);
-    if (slopeGrid.created) writeDerivedGrid(reader, slopeGrid.index);
+    if (aspectGrid.created) writeDerivedGrid(reader.services, aspectGrid.index);
+    if (slopeGrid.created) writeDerivedGrid(reader.services, slopeGrid.index);
     return aspectGrid.created ? aspectGrid.index : 0;
 }
 
 Grid findIceFirnGrid(ModelObject& reader) {
-    Grid grid = findDerivedGrid(reader, "ice_firn");
+    Grid grid = findDerivedGrid(reader.services, "ice_firn");
     if (!grid && reader.diagnostics)
         writeEntry(reader.diagnostics, "INFO: ice-grid not found in memory (at position ",
                    reader.gridRegistry->firstFree(), ")");

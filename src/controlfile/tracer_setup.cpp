@@ -3,13 +3,13 @@
 #include <exception>
 #include <sstream>
 
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/table_definitions.h"
 
 namespace {
 

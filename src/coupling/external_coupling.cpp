@@ -5,13 +5,13 @@
 #include <sstream>
 #include <type_traits>
 
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/run/model_object.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/table_definitions.h"
 
 namespace {
 

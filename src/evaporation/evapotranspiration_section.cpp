@@ -7,13 +7,13 @@
 #include <sstream>
 #include <vector>
 
-#include "controlfile/number_text.h"
 #include "evaporation/evaporation_definitions.h"
 #include "evaporation/evapotranspiration.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/text/number_text.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
 

@@ -1,11 +1,11 @@
 // Reading the irrigation table and checking the grid of irrigation types.
 #include <string>
 
-#include "controlfile/table_code_grid.h"
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "framework/run/table_code_grid.h"
+#include "framework/text/table_definitions.h"
 #include "landuse/irrigation_entry.h"
 
 namespace {
@@ -103,5 +103,5 @@ void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEn
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",
                                exit_code::kLanduseCode};
-    replaceCodesByPositions(reader, gridIndex, tableCodes(table), texts, true);
+    replaceCodesByPositions(reader.services, gridIndex, tableCodes(table), texts, true);
 }

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "controlfile/table_code_grid.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "framework/run/table_code_grid.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
@@ -78,7 +78,7 @@ void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const La
                                multilayer ? "is not present in the multilayer-landuse-table in the control file \n"
                                           : "is not present in the land use table in the control file \n",
                                multilayer ? exit_code::kLayerLanduseCode : exit_code::kLanduseCode};
-    replaceCodesByPositions(reader, landuseGridIndex,
+    replaceCodesByPositions(reader.services, landuseGridIndex,
                             multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "controlfile/derived_grid_files.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
 #include "landuse/multilayer_landuse_entry.h"
 
@@ -66,7 +66,7 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
         reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
     for (int j = 1; j <= layers.layerCount; ++j) {
         // Each layer grid takes the next free entry, so no entry in use is overwritten.
-        const int index = freeGridIndex(reader, kNoFreeGridLine);
+        const int index = freeGridIndex(reader.services, kNoFreeGridLine);
         // A layer's land use is looked up at catchment cells only.
         const Grid layer = reader.catchmentMatrix();
         const std::string name = "landuse" + std::to_string(j);

@@ -3,13 +3,13 @@
 #include <memory>
 #include <sstream>
 
-#include "controlfile/block_items.h"
-#include "controlfile/table_definitions.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/model_object.h"
+#include "framework/text/block_items.h"
 #include "framework/text/stream_scan.h"
+#include "framework/text/table_definitions.h"
 
 namespace {
 

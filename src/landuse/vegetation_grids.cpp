@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <iterator>
 
-#include "controlfile/derived_grid_files.h"
-#include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/model_object.h"
+#include "framework/text/number_text.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_curves.h"
 #include "landuse/landuse_day_table.h"
@@ -95,7 +95,7 @@ Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int&
     index = reader_.findGrid(name, false);
     created = index == 0;
     if (!created) return reader_.gridRegistry->entry(index).grid;
-    index = freeGridIndex(reader_, kNoFreeGridLine);
+    index = freeGridIndex(reader_.services, kNoFreeGridLine);
     // The land-use parameters are set and read at catchment cells only.
     const bool allRows = haloFirst_ == 1 && haloLast_ == reader_.nrows;
     const Grid grid =
@@ -124,7 +124,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
         entry.levels = levels;
         return entry.stack;
     }
-    index = freeGridIndex(reader_, kNoFreeGridLine);
+    index = freeGridIndex(reader_.services, kNoFreeGridLine);
     const Stack stack = reader_.matrix3d(1, reader_.nrows, 1, reader_.ncols, levels, reader_.nrows);
     reader_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, reader_.nrows);
     ++readerGridCount;
@@ -283,7 +283,7 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
 
 bool VegetationGrids::periodGridsWanted() const {
     for (LayerGrid kind : kPeriodGrids) {
-        if (controlFileNames(reader_, kLayerGridNames[kind])) return true;
+        if (controlFileNames(reader_.controlFileName, kLayerGridNames[kind])) return true;
         for (int layer = 1; layer <= layerCount_; ++layer)
             if (reader_.findGrid(kLayerGridNames[kind] + std::to_string(layer), false) > 0) return true;
     }

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "controlfile/derived_grid_files.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/text/section_rows.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/exposure_correction_cell.h"
@@ -77,7 +77,7 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
         // The glacier melt takes the clear-sky radiation only in a run without
         // a global radiation, which comes from the control file and so stands
         // in the table already.
-        if (findGrid("global_radiation", false) == 0 || controlFileNames(*this, "Ieff_max"))
+        if (findGrid("global_radiation", false) == 0 || controlFileNames(controlFileName, "Ieff_max"))
             registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
         state_.countdown = parameters_->recomputeInterval;
         if (parameters_->correctsTemperature() && grids_.temperature)

@@ -2,13 +2,13 @@
 
 #include <sstream>
 
-#include "controlfile/block_items.h"
-#include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/text/block_items.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 #include "meteo/interpolation_definitions.h"
 

@@ -1,6 +1,6 @@
 #include "meteo/text_fields.h"
 
-#include "controlfile/number_text.h"
+#include "framework/text/number_text.h"
 
 void TextFields::split(const std::string& line) {
     line_ = line;

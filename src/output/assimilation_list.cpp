@@ -3,11 +3,11 @@
 #include <sstream>
 #include <vector>
 
-#include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/calendar.h"
 #include "framework/run/run_files.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/value_range.h"
 

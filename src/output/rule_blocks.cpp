@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "controlfile/number_text.h"
 #include "framework/text/block_text.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 
 namespace {

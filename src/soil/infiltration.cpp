@@ -2,12 +2,12 @@
 
 #include <exception>
 
-#include "controlfile/derived_grid_files.h"
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/hydrology/glacier_subbasins.h"
+#include "framework/run/derived_grid_files.h"
 #include "framework/run/warm_start_file.h"
 #include "framework/text/section_rows.h"
 #include "soil/infiltration_cell.h"
@@ -66,7 +66,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         // user can ask for it by name (a standard grid with a write code, a
         // point output); otherwise nothing reads the grid during the run and
         // the reader frees the one it derived.
-        if (controlFileNames(*this, "fillable_porosity"))
+        if (controlFileNames(controlFileName, "fillable_porosity"))
             infiltrationGrids_.fillablePorosity = gridRegistry->entry(porosity).grid;
         moduleName = "infiltration_model";
         infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, nodata,

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "controlfile/general_section_definitions.h"
-#include "controlfile/table_definitions.h"
 #include "evaporation/evaporation_definitions.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/run/submodel.h"
+#include "framework/text/table_definitions.h"
 #include "framework/text/value_definition.h"
 #include "meteo/correction_definitions.h"
 #include "meteo/interpolation_definitions.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/block_items.h"
 #include "framework/framework_test_support.h"
+#include "framework/text/block_items.h"
 #include "landuse/landuse_entry.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // with the codes of a parameter table; after start-up every consumer indexes
 // the table directly with the cell value, so each code is checked against the
 // table and replaced by the 1-based position of its entry.
-#ifndef KORVO_CONTROLFILE_TABLE_CODE_GRID_H
-#define KORVO_CONTROLFILE_TABLE_CODE_GRID_H
+#ifndef KORVO_FRAMEWORK_TABLE_CODE_GRID_H
+#define KORVO_FRAMEWORK_TABLE_CODE_GRID_H
 
 #include <vector>
 
-class ModelObject;
+class PartServices;
 
 // The rule line that frames the failure entries of the code checks.
 extern const char kCodeCheckRule[];
@@ -43,7 +43,7 @@ struct CodeCheckTexts {
 // gets i; a value written by the replacement is never replaced again. With
 // positiveCodesOnly cells of 0 or less hold no code: they are neither checked
 // nor replaced.
-void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
+void replaceCodesByPositions(PartServices& services, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly = false);
 
 #endif

@@ -5,8 +5,8 @@
 // of its table: 29 for land uses and soil types, 110 for multilayer types.
 // Beside them the sections of counted lines that follow the tables,
 // "[substance_transport]" and "[variable_grids]".
-#ifndef KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
-#define KORVO_CONTROLFILE_TABLE_DEFINITIONS_H
+#ifndef KORVO_FRAMEWORK_TABLE_DEFINITIONS_H
+#define KORVO_FRAMEWORK_TABLE_DEFINITIONS_H
 
 #include "framework/text/value_definition.h"
 

@@ -1,4 +1,4 @@
-#include "controlfile/block_items.h"
+#include "framework/text/block_items.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,8 +1,8 @@
 // Strict reading of numbers and lists from the value texts of control-file
 // tables: a value counts only when its whole text is a number, so that a typing
 // error ends the run instead of leaving a field at zero.
-#ifndef KORVO_CONTROLFILE_NUMBER_TEXT_H
-#define KORVO_CONTROLFILE_NUMBER_TEXT_H
+#ifndef KORVO_FRAMEWORK_NUMBER_TEXT_H
+#define KORVO_FRAMEWORK_NUMBER_TEXT_H
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "controlfile/number_text.h"
+#include "framework/text/number_text.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,14 +1,14 @@
-#include "controlfile/table_code_grid.h"
+#include "framework/run/table_code_grid.h"
 
 #include <cstddef>
 #include <sstream>
 
-#include "controlfile/number_text.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/number_text.h"
 
 const char kCodeCheckRule[] = "-----------------------------------------------------------------------";
 
@@ -16,32 +16,32 @@ namespace {
 
 // Why a code grid holds a fraction when it was resampled from another cell
 // size: each model cell then holds a mean of neighbouring codes.
-std::string resampledCause(const ModelObject& reader, const std::string& fileName) {
+std::string resampledCause(const PartServices& services, const std::string& fileName) {
     std::string path = fileName;
-    prefixPath(reader.output.InitialStateDirectory, path);
-    const auto resampled = reader.resampledGrids.find(path);
-    if (resampled == reader.resampledGrids.end()) return std::string();
+    prefixPath(services.output.InitialStateDirectory, path);
+    const auto resampled = services.resampledGrids.find(path);
+    if (resampled == services.resampledGrids.end()) return std::string();
     std::ostringstream text;
     text << "because the grid was resampled from its cell size " << resampled->second << " to the model's "
-         << reader.cellsize << ": a cell then holds a mean of neighbouring codes; give the grid of codes in the "
+         << services.cellsize << ": a cell then holds a mean of neighbouring codes; give the grid of codes in the "
          << "cell size and extent of the zone grid\n";
     return text.str();
 }
 
 }  // namespace
 
-void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vector<int>& codes,
+void replaceCodesByPositions(PartServices& services, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
-    DiagnosticsStream& diag = *reader.diagnostics;
-    const GridTableEntry& entry = reader.gridRegistry->entry(gridIndex);
+    DiagnosticsStream& diag = *services.diagnostics();
+    const GridTableEntry& entry = services.gridRegistry->entry(gridIndex);
     const Grid grid = entry.grid;
     const int count = static_cast<int>(codes.size()) - 1;
-    const int nrows = reader.nrows;
-    const int ncols = reader.ncols;
+    const int nrows = services.nrows;
+    const int ncols = services.ncols;
 
     // The codes as read: the replacement compares with these, so that a cell is
     // replaced at most once.
-    std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), reader.nodata);
+    std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), services.nodata);
     auto copied = [&](int r, int c) -> double& { return copy[static_cast<std::size_t>(r) * (ncols + 1) + c]; };
 
     writeEntry(&diag, texts.checking);
@@ -50,7 +50,7 @@ void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vect
         for (int c = 1; c <= ncols; ++c) {
             const double value = grid[r][c];
             copied(r, c) = value;
-            if (!insideZoneGrid(reader, r, c) || (positiveCodesOnly && !(value > 0.0))) continue;
+            if (!insideZoneGrid(services, r, c) || (positiveCodesOnly && !(value > 0.0))) continue;
             int code = 0;
             // A code with a fraction is no code: taking its integer part would
             // give the cell the parameters of another land use or soil.
@@ -60,7 +60,7 @@ void replaceCodesByPositions(ModelObject& reader, int gridIndex, const std::vect
             if (present) continue;
             writeEntry(&diag, "FATAL: \n", kCodeCheckRule, "\n", texts.subject, " ", value, " in grid ", entry.fileName,
                        " (", entry.gridName, ")\n", (whole ? texts.missing : "is not a whole number \n"),
-                       whole ? std::string() : resampledCause(reader, entry.fileName), kCodeCheckRule, "\n\n");
+                       whole ? std::string() : resampledCause(services, entry.fileName), kCodeCheckRule, "\n\n");
             throw texts.exitCode;
         }
     }

@@ -1,4 +1,4 @@
-#include "controlfile/table_definitions.h"
+#include "framework/text/table_definitions.h"
 
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/text/value_range.h"

@@ -3,15 +3,15 @@
 // several lines:
 //   3 meadow { method = VariableDayCount; JulDays = 1, 120, 240, 366; ... }
 // The items themselves are found with framework/block_text.h.
-#ifndef KORVO_CONTROLFILE_BLOCK_ITEMS_H
-#define KORVO_CONTROLFILE_BLOCK_ITEMS_H
+#ifndef KORVO_FRAMEWORK_BLOCK_ITEMS_H
+#define KORVO_FRAMEWORK_BLOCK_ITEMS_H
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "controlfile/number_text.h"
 #include "framework/text/block_text.h"
+#include "framework/text/number_text.h"
 
 class DiagnosticsStream;
 
