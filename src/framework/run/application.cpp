@@ -25,6 +25,10 @@ void keepFirstFailure(int& failure, int code) {
 
 }  // namespace
 
+void setRunningApplication(Application* application) {
+    setRunningInterruptState(application ? &application->interruptState : nullptr);
+}
+
 Application::Application() : Application(std::make_unique<ApplicationPartFactory>()) {}
 
 Application::Application(std::unique_ptr<ApplicationPartFactory> factory)
