@@ -185,7 +185,6 @@ private:
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
     int tracerCount_ = 0;                                // as read; the submodels receive 0
     TracerSpec* tracers_ = nullptr;
-    ReservoirList reservoirs_;
     int interceptionMethod_ = 0;
     bool interceptionFirst_ = false;  // interception runs before snow (method 11 and above)
     bool finished_ = false;
