@@ -115,7 +115,12 @@ std::unique_ptr<SpecialOutputPart> ApplicationPartFactory::createSpecialOutput(c
 }
 
 std::unique_ptr<DataAssimilationPart> ApplicationPartFactory::createDataAssimilation(const PartArguments& arguments,
-                                                                                     ReservoirList& reservoirs) {
+                                                                                     RoutingPart* routing) {
+    // The routing's reservoirs go to the data assimilation from here, where
+    // both parts are known: the application hands on the routing's place only.
+    ReservoirList reservoirs;
+    if (auto* routingPart = dynamic_cast<RoutingModelPart*>(routing))
+        routingPart->object().collectReservoirs(reservoirs);
     auto assimilation = std::make_unique<DataAssimilation>(arguments.diagnostics, *arguments.settings, reservoirs);
     if (assimilation->getModuleSwitch() == 0) return nullptr;
     return std::make_unique<DataAssimilationModelPart>(std::move(assimilation));

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "framework/grids/model_cells.h"
-#include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
 #include "output/assimilation_rule.h"
 #include "output/reservoir_assimilation_rule.h"
+#include "routing/reservoir.h"
 
 class DataAssimilation : public Submodel {
 public:

@@ -183,4 +183,7 @@ private:
     std::vector<double> row_;
 };
 
+// The routing's reservoirs and lakes, collected for the data assimilation.
+using ReservoirList = std::vector<Reservoir*>;
+
 #endif

@@ -344,7 +344,7 @@ void RoutingModel::readRuleSections() {
             for (auto& other : state_.sections) other->bypassChannelsFrom(section->tgIndex());
 }
 
-void RoutingModel::collectReservoirs(std::vector<Reservoir*>& list) {
+void RoutingModel::collectReservoirs(ReservoirList& list) {
     for (auto& section : state_.sections)
         for (int r = 1; r <= section->reservoirCount(); ++r) list.push_back(&section->reservoir(r));
 }

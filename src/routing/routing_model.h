@@ -69,7 +69,7 @@ public:
     void timeStep(StepDate date) override;
     void flushOutputs();
     // The reservoirs and lakes of every section, for the data assimilation.
-    void collectReservoirs(std::vector<Reservoir*>& list);
+    void collectReservoirs(ReservoirList& list);
 
     // Water the channels of all sections hold [mm over the catchment].
     double storedVolume() const;

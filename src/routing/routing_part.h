@@ -18,7 +18,6 @@ public:
     void readStorageSection(const std::string& storageFile, int readCode) override {
         object_->readStorageSection(storageFile, readCode);
     }
-    void collectReservoirs(ReservoirList& reservoirs) override { object_->collectReservoirs(reservoirs); }
     void timeStep(StepDate date) override { object_->timeStep(date); }
     void flushOutputs() override { object_->flushOutputs(); }
     void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }

@@ -398,17 +398,13 @@ public:
     void readStorageSection(const std::string& file, int code) override {
         note("readStorageSection " + file + " " + std::to_string(code));
     }
-    void collectReservoirs(ReservoirList& reservoirs) override {
+    // What the factory hands the data assimilation: two reservoirs.
+    int collectReservoirs() {
         note("collectReservoirs");
-        // Two reservoirs, only told apart by their addresses.
-        reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[0]));
-        reservoirs.push_back(reinterpret_cast<Reservoir*>(&reservoirs_[1]));
+        return 2;
     }
     void timeStep(StepDate date) override { noteStep("timeStep", date, true); }
     void flushOutputs() override { flushRows("flushOutputs"); }
-
-private:
-    int reservoirs_[2] = {};
 };
 
 class StandInSpecialOutput final : public StandIn<SpecialOutputPart> {
@@ -483,10 +479,13 @@ public:
     std::unique_ptr<SpecialOutputPart> createSpecialOutput(const PartArguments& arguments) override {
         return made<StandInSpecialOutput>("pointoutput", arguments.moduleName, script_, "pointoutput");
     }
+    // Like the factory of a run, it collects the reservoirs of the routing it is handed.
     std::unique_ptr<DataAssimilationPart> createDataAssimilation(const PartArguments& arguments,
-                                                                 ReservoirList& reservoirs) override {
+                                                                 RoutingPart* routing) override {
+        auto* standIn = dynamic_cast<StandInRouting*>(routing);
+        const int reservoirs = standIn ? standIn->collectReservoirs() : 0;
         return made<StandInDataAssimilation>("assimilation",
-                                             arguments.moduleName + " reservoirs " + std::to_string(reservoirs.size()),
+                                             arguments.moduleName + " reservoirs " + std::to_string(reservoirs),
                                              script_, "assimilation");
     }
 

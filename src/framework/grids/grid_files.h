@@ -16,6 +16,7 @@
 
 #include "framework/grids/grid.h"
 #include "framework/grids/grid_file_options.h"
+#include "framework/grids/grid_raster_input.h"
 #include "framework/grids/model_grid_geometry.h"
 #include "framework/run/calendar.h"
 #include "framework/run/part_settings.h"

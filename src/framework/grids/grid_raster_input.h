@@ -11,6 +11,22 @@
 class GridFiles;
 struct GridGeometry;
 
+// Georeference of rasters that carry none (radar images, netCDF grids of
+// interpolators) and the mask of every resampling: mask cells of -9999 or
+// less keep the mask's value. GIF radar images give value = f exp(x pixel
+// index), f1 and x1 up to the threshold index, f2 and x2 above it.
+struct RasterInput {
+    double x = 0.0;         // [m]
+    double y = 0.0;         // [m]
+    double cellsize = 0.0;  // [m]
+    Grid mask = nullptr;    // not owned
+    double gifX1 = 0.0767528404;
+    double gifF1 = 8.916787e-05;
+    double gifX2 = 0.0767528404;
+    double gifF2 = 8.916787e-05;
+    int gifThreshold = 127;
+};
+
 // A grid resampled from a file must cover the centre of every catchment cell
 // (a cell of the zone grid with data): a file moved away from the catchment
 // would otherwise be read without a word. Otherwise "FATAL: the grid <name>

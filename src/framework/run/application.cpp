@@ -25,6 +25,10 @@ void keepFirstFailure(int& failure, int code) {
 
 }  // namespace
 
+void setRunningApplication(Application* application) {
+    setRunningInterruptState(application ? &application->interruptState : nullptr);
+}
+
 Application::Application() : Application(std::make_unique<ApplicationPartFactory>()) {}
 
 Application::Application(std::unique_ptr<ApplicationPartFactory> factory)
@@ -314,11 +318,11 @@ void Application::createRouting() {
 
 void Application::createSpecialOutput() {
     specialOutput_ = factory_->createSpecialOutput(partArguments("special_output"));
-    if (routing_ && routing_->getModuleSwitch() != 0) routing_->collectReservoirs(reservoirs_);
 }
 
 void Application::createDataAssimilation() {
-    dataAssimilation_ = factory_->createDataAssimilation(partArguments("data_assimilation"), reservoirs_);
+    RoutingPart* routing = routing_ && routing_->getModuleSwitch() != 0 ? routing_.get() : nullptr;
+    dataAssimilation_ = factory_->createDataAssimilation(partArguments("data_assimilation"), routing);
 }
 
 void Application::connectParts() {

@@ -40,6 +40,7 @@
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
+#include "framework/run/ctrl_c_handler.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/stage_clock.h"
 
@@ -85,10 +86,10 @@ public:
     // Written from the signal handlers.
     volatile std::sig_atomic_t interruptState = 0;
 
-    static constexpr std::sig_atomic_t kNoInterrupt = 0;
-    static constexpr std::sig_atomic_t kInterruptPending = 1;
-    static constexpr std::sig_atomic_t kTerminationPending = 2;
-    static constexpr std::sig_atomic_t kStopWithSaving = exit_code::kStoppedAfterResults;
+    static constexpr std::sig_atomic_t kNoInterrupt = interrupt_state::kNone;
+    static constexpr std::sig_atomic_t kInterruptPending = interrupt_state::kPending;
+    static constexpr std::sig_atomic_t kTerminationPending = interrupt_state::kTerminationPending;
+    static constexpr std::sig_atomic_t kStopWithSaving = interrupt_state::kStopWithSaving;
 
 private:
     // Start-up, in this order.
@@ -184,7 +185,6 @@ private:
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
     int tracerCount_ = 0;                                // as read; the submodels receive 0
     TracerSpec* tracers_ = nullptr;
-    ReservoirList reservoirs_;
     int interceptionMethod_ = 0;
     bool interceptionFirst_ = false;  // interception runs before snow (method 11 and above)
     bool finished_ = false;
@@ -206,5 +206,9 @@ private:
     std::unique_ptr<SpecialOutputPart> specialOutput_;
     std::unique_ptr<DataAssimilationPart> dataAssimilation_;
 };
+
+// The application whose time loop the signal handlers may interrupt
+// (ctrl_c_handler.h); nullptr while none runs.
+void setRunningApplication(Application* application);
 
 #endif

@@ -51,9 +51,10 @@ public:
     virtual std::unique_ptr<SoilPart> createSoil(const PartArguments& arguments);
     virtual std::unique_ptr<RoutingPart> createRouting(const PartArguments& arguments);
     virtual std::unique_ptr<SpecialOutputPart> createSpecialOutput(const PartArguments& arguments);
-    // reservoirs: the routing's reservoirs and lakes (filled before this call).
+    // routing: the routing while it is on, else null; the reservoir rules
+    // find their lakes among its reservoirs.
     virtual std::unique_ptr<DataAssimilationPart> createDataAssimilation(const PartArguments& arguments,
-                                                                         ReservoirList& reservoirs);
+                                                                         RoutingPart* routing);
 };
 
 #endif

@@ -22,13 +22,9 @@
 #include "framework/run/calendar.h"
 
 class DiagnosticsStream;
-class Reservoir;  // a reservoir or lake of the routing
 struct HandOverSettings;
 struct StatisticFileRecord;
 struct TracerSpec;
-
-// The routing's reservoirs and lakes, collected for the data assimilation.
-using ReservoirList = std::vector<Reservoir*>;
 
 // What the connect stage hands every part once all parts exist, besides the
 // grid table: the order of interception and snow, and the grids that parts
@@ -257,7 +253,6 @@ public:
     virtual void setSubbasinRunoff(Grid runoff) = 0;
     virtual void initRouting() = 0;
     virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
-    virtual void collectReservoirs(ReservoirList& reservoirs) = 0;
     virtual void timeStep(StepDate date) = 0;
     // Routed discharge, tracer statistics, abstraction and reservoir tables.
     virtual void flushOutputs() = 0;

@@ -5,13 +5,11 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "framework/run/application.h"
-
 namespace {
 
 // Read inside the signal handler, so it must be lock-free.
-std::atomic<Application*> running{nullptr};
-static_assert(std::atomic<Application*>::is_always_lock_free, "running application must be lock-free");
+std::atomic<volatile std::sig_atomic_t*> running{nullptr};
+static_assert(std::atomic<volatile std::sig_atomic_t*>::is_always_lock_free, "running application must be lock-free");
 
 void setSignalAction(int signalNumber, void (*action)(int)) {
     struct sigaction sa {};
@@ -34,14 +32,14 @@ void writeConsole(const char* text, std::size_t length) {
 void handleCtrlC(int) {
     const int savedErrno = errno;
     setSigintAction(SIG_IGN);
-    Application* application = running.load();
-    if (application == nullptr) {
+    volatile std::sig_atomic_t* state = running.load();
+    if (state == nullptr) {
         // No run to interrupt: end the process as the default action would. The
         // signal stays blocked until this handler returns and is then delivered.
         setSigintAction(SIG_DFL);
         raise(SIGINT);
-    } else if (application->interruptState == Application::kNoInterrupt) {
-        application->interruptState = Application::kInterruptPending;
+    } else if (*state == interrupt_state::kNone) {
+        *state = interrupt_state::kPending;
         static const char message[] = "\nCntr-C pressed! please wait...\n\n";
         writeConsole(message, sizeof message - 1);
     }
@@ -50,13 +48,12 @@ void handleCtrlC(int) {
 
 void handleTermination(int) {
     const int savedErrno = errno;
-    Application* application = running.load();
-    if (application == nullptr) {
+    volatile std::sig_atomic_t* state = running.load();
+    if (state == nullptr) {
         setSignalAction(SIGTERM, SIG_DFL);
         raise(SIGTERM);
-    } else if (application->interruptState != Application::kTerminationPending &&
-               application->interruptState != Application::kStopWithSaving) {
-        application->interruptState = Application::kTerminationPending;
+    } else if (*state != interrupt_state::kTerminationPending && *state != interrupt_state::kStopWithSaving) {
+        *state = interrupt_state::kTerminationPending;
         static const char message[] = "\nSIGTERM received: the run stops after this step, writing its results...\n\n";
         writeConsole(message, sizeof message - 1);
     }
@@ -82,4 +79,4 @@ CtrlCIgnored::~CtrlCIgnored() {
     sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-void setRunningApplication(Application* application) { running.store(application); }
+void setRunningInterruptState(volatile std::sig_atomic_t* state) { running.store(state); }

@@ -9,7 +9,16 @@
 
 #include <csignal>
 
-class Application;
+#include "framework/diagnostics/exit_codes.h"
+
+// The interrupt state of a running application (Application::interruptState),
+// written by the signal handlers and read by its time loop.
+namespace interrupt_state {
+constexpr std::sig_atomic_t kNone = 0;
+constexpr std::sig_atomic_t kPending = 1;             // Ctrl-C: the time loop asks the user
+constexpr std::sig_atomic_t kTerminationPending = 2;  // SIGTERM: the time loop stops without asking
+constexpr std::sig_atomic_t kStopWithSaving = exit_code::kStoppedAfterResults;  // the run stops with saving
+}  // namespace interrupt_state
 
 // The SIGINT handler: ignores further Ctrl-C until it is installed again and
 // marks a pending interrupt in the running application, with one console message.
@@ -23,8 +32,9 @@ void installCtrlCHandler();
 // Default action for SIGINT: the process ends on Ctrl-C.
 void restoreDefaultCtrlC();
 
-// The application whose time loop may be interrupted; nullptr while none runs.
-void setRunningApplication(Application* application);
+// The interrupt state of the application whose time loop may be interrupted;
+// nullptr while none runs (setRunningApplication in application.h).
+void setRunningInterruptState(volatile std::sig_atomic_t* state);
 
 // Defers Ctrl-C while a grid or statistics file is read or written, so that
 // none is left half done: SIGINT is blocked, not lost. Afterwards (also when

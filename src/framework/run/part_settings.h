@@ -1,14 +1,12 @@
 // Plain records of values that every model part holds beside its grid
 // geometry: the parameter tables, the output settings, the instances of a
-// parallel run, the run period and the georeference of raster inputs. The
-// control-file reader fills them; ModelObject::takeHandOver copies them into
-// each part.
+// parallel run and the run period. The control-file reader fills them;
+// ModelObject::takeHandOver copies them into each part.
 #ifndef KORVO_FRAMEWORK_PART_SETTINGS_H
 #define KORVO_FRAMEWORK_PART_SETTINGS_H
 
 #include <string>
 
-#include "framework/grids/grid.h"
 #include "framework/run/calendar.h"
 
 class LanduseEntry;
@@ -56,22 +54,6 @@ struct RunPeriod {
     StepDate end;              // the run ends when the step date reaches it
     double minToIntEnd = 0.0;  // data hour stamp to the end of the step [min]
     double hourShift = 0.0;    // minToIntEnd / 60 [h]
-};
-
-// Georeference of rasters that carry none (radar images, netCDF grids of
-// interpolators) and the mask of every resampling: mask cells of -9999 or
-// less keep the mask's value. GIF radar images give value = f exp(x pixel
-// index), f1 and x1 up to the threshold index, f2 and x2 above it.
-struct RasterInput {
-    double x = 0.0;         // [m]
-    double y = 0.0;         // [m]
-    double cellsize = 0.0;  // [m]
-    Grid mask = nullptr;    // not owned
-    double gifX1 = 0.0767528404;
-    double gifF1 = 8.916787e-05;
-    double gifX2 = 0.0767528404;
-    double gifF2 = 8.916787e-05;
-    int gifThreshold = 127;
 };
 
 #endif
