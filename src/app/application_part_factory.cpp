@@ -29,10 +29,9 @@ std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFile
 }
 
 std::unique_ptr<LandusePart> ApplicationPartFactory::createLanduse(ControlFileReaderPart& reader) {
-    auto* readerPart = dynamic_cast<ControlFileReaderModelPart*>(&reader);
-    if (!readerPart) return nullptr;
-    ControlFileReader& object = readerPart->object();
-    auto landuse = std::make_unique<LanduseModel>(object, object.settings().start);
+    const LanduseServices given = reader.landuseServices();
+    if (!given.services) return nullptr;
+    auto landuse = std::make_unique<LanduseModel>(*given.services, *given.cursor, given.start);
     return std::make_unique<LanduseModelPart>(std::move(landuse));
 }
 

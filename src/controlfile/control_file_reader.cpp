@@ -191,13 +191,13 @@ void ControlFileReader::stageLanduseTables() {
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
     deleteMultilayerLanduseTable(tables.multilayerLanduse);
     tables.multilayerLanduse = nullptr;
-    tables.multilayerLanduse = ::readMultilayerLanduseTable(*this);
+    tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
 }
 
 void ControlFileReader::readLanduseTable(int variant) {
     deleteLanduseTable(tables.landuse);
     tables.landuse = nullptr;
-    tables.landuse = ::readLanduseTable(*this, variant);
+    tables.landuse = ::readLanduseTable(cursor, variant);
 }
 
 void ControlFileReader::stageSoilTable() { tables.soil = readSoilTable(*this, kModelVariant); }

@@ -7,7 +7,9 @@ void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationR
 void ControlFileReader::readIrrigation(int variant) {
     deleteIrrigationTable(tables.irrigation);
     tables.irrigation = nullptr;
-    tables.irrigation = readIrrigationTable(*this, variant, irrigationSwitch_);
+    tables.irrigation = readIrrigationTable(cursor, variant, irrigationSwitch_);
 }
 
-void ControlFileReader::check_irrig_Codes(int gridIndex) { checkIrrigationCodes(*this, gridIndex, tables.irrigation); }
+void ControlFileReader::check_irrig_Codes(int gridIndex) {
+    checkIrrigationCodes(services, gridIndex, tables.irrigation);
+}

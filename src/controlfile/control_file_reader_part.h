@@ -20,6 +20,9 @@ public:
     double getMaximumElevation() override { return object_->getMaximumElevation(); }
     void releaseStartUpGrids() override { object_->releaseStartUpGrids(); }
     bool landuseSetUpNext() override { return object_->landuseSetUpNext(); }
+    LanduseServices landuseServices() override {
+        return {&object_->services, &object_->cursor, object_->settings().start};
+    }
     void adoptGrids(int count) override { object_->adoptGrids(count); }
     void whenGridReadAgain(std::function<void(int gridIndex)> call) override {
         object_->whenGridReadAgain(std::move(call));

@@ -20,7 +20,7 @@
 //   3 demand by suction: psi_dry, psi_wet (start and end of irrigation);
 //   4 demand by the ratio of real to potential evapotranspiration: that ratio
 //     (psi_dry and psi_wet become 20.0 and 3.45).
-// Month lengths are those of the model object (February 28 days).
+// The schedules name no year: February has 28 days.
 //
 // The table is an array of n + 1 entries; entry 0 is not an irrigation type
 // and holds n in its code. After checkIrrigationCodes the grid
@@ -31,8 +31,9 @@
 #include <string>
 #include <vector>
 
+class ControlFileCursor;
 class DiagnosticsStream;
-class ModelObject;
+class PartServices;
 
 constexpr int kIrrigationNameLength = 50;        // characters of a name
 constexpr int kIrrigationEventsPerScheme = 366;  // at most one event per day of a year
@@ -75,10 +76,10 @@ void expandIrrigationSchedule(DiagnosticsStream& diag, const std::string& text, 
 
 // With modelVariant below 2: returns at once (switch 0, no table). Otherwise
 // reads "[irrigation]" (required) into irrigationSwitch and, when it is not
-// 0, the required "[irrigation_table]" from reader.cursor.stream; returns the new
+// 0, the required "[irrigation_table]" from the cursor's stream; returns the new
 // table (free it with deleteIrrigationTable) or null.
 // Failures: 17 a missing section or count; 29 a row that cannot be read.
-IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int& irrigationSwitch);
+IrrigationEntry* readIrrigationTable(ControlFileCursor& cursor, int modelVariant, int& irrigationSwitch);
 
 // Frees a table made by readIrrigationTable; null is ignored.
 void deleteIrrigationTable(IrrigationEntry* table);
@@ -87,6 +88,6 @@ void deleteIrrigationTable(IrrigationEntry* table);
 // than 0: nothing is done) against the table and replaces every code by the
 // position of its entry. Cells of 0 or less carry no irrigation and are left
 // as they are. A code missing from the table: FATAL, exit 31.
-void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEntry* table);
+void checkIrrigationCodes(PartServices& services, int gridIndex, const IrrigationEntry* table);
 
 #endif

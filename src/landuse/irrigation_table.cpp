@@ -3,17 +3,19 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
+#include "framework/run/calendar.h"
+#include "framework/run/part_services.h"
 #include "framework/run/table_code_grid.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/table_definitions.h"
 #include "landuse/irrigation_entry.h"
 
 namespace {
 
 // One row i of the table from the current position of the intern file.
-void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
-    DiagnosticsStream* diag = reader.diagnostics;
-    std::istream& in = reader.cursor.stream;
+void readIrrigationRow(ControlFileCursor& cursor, int i, IrrigationEntry& entry) {
+    DiagnosticsStream* diag = cursor.diagnostics();
+    std::istream& in = cursor.stream;
     auto fail = [&](const auto&... what) {
         failWithEntry(diag, exit_code::kTableEntryError, "FATAL: for irrigation code ", i, what...);
     };
@@ -55,40 +57,40 @@ void readIrrigationRow(ModelObject& reader, int i, IrrigationEntry& entry) {
                               "] or day[", k, "] or amount[", k, "] could not be read\n");
             // The events are dates of the year: a month or day beyond it would
             // never irrigate.
-            if (month < 1 || month > 12 || day < 1 || day > reader.monthLength[month])
+            if (month < 1 || month > 12 || day < 1 || day > kMonthLengthWithoutLeapDay[month])
                 fail(": month[", k, "] = ", month, " and day[", k, "] = ", day, " give no day of the year\n");
             entry.addEvent(month, day, amount);
         }
     } else if (entry.method == 2) {
         std::string rules;
         readLine(in, rules);
-        expandIrrigationSchedule(*diag, rules, i, reader.monthLength, entry);
+        expandIrrigationSchedule(*diag, rules, i, kMonthLengthWithoutLeapDay, entry);
     }
     for (int k = 1; k <= entry.scheduleCount; ++k) check("amount", entry.amounts[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace
 
-IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int& irrigationSwitch) {
+IrrigationEntry* readIrrigationTable(ControlFileCursor& cursor, int modelVariant, int& irrigationSwitch) {
     irrigationSwitch = 0;
     if (modelVariant < 2) return nullptr;
     std::string rest;
-    reader.cursor.findSection("[irrigation]", true);
-    reader.cursor.readValue(reader.cursor.stream, "%d", &irrigationSwitch, "irrigation switch", rest);
+    cursor.findSection("[irrigation]", true);
+    cursor.readValue(cursor.stream, "%d", &irrigationSwitch, "irrigation switch", rest);
     if (irrigationSwitch == 0) return nullptr;
 
-    reader.cursor.findSection("[irrigation_table]", true);
+    cursor.findSection("[irrigation_table]", true);
     int count = 0;
-    reader.cursor.readValue(reader.cursor.stream, "%d", &count, "number of irrigation types", rest);
+    cursor.readValue(cursor.stream, "%d", &count, "number of irrigation types", rest);
     if (count < 0)
-        failWithEntry(reader.diagnostics, exit_code::kTableEntryError,
+        failWithEntry(cursor.diagnostics(), exit_code::kTableEntryError,
                       "FATAL: error in control file, [irrigation_table]: ", "the number of irrigation types is ", count,
                       "; it must not be negative");
     IrrigationEntry* table = new IrrigationEntry[static_cast<std::size_t>(count) + 1];
     table[0].code = count;
     try {
         for (int i = 1; i <= count; ++i) table[i].code = i;
-        for (int i = 1; i <= count; ++i) readIrrigationRow(reader, i, table[i]);
+        for (int i = 1; i <= count; ++i) readIrrigationRow(cursor, i, table[i]);
     } catch (...) {
         delete[] table;
         throw;
@@ -98,10 +100,10 @@ IrrigationEntry* readIrrigationTable(ModelObject& reader, int modelVariant, int&
 
 void deleteIrrigationTable(IrrigationEntry* table) { delete[] table; }
 
-void checkIrrigationCodes(ModelObject& reader, int gridIndex, const IrrigationEntry* table) {
-    if (gridIndex == 0 || reader.instances.rank != 0) return;
+void checkIrrigationCodes(PartServices& services, int gridIndex, const IrrigationEntry* table) {
+    if (gridIndex == 0 || services.instances.rank != 0) return;
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",
                                exit_code::kLanduseCode};
-    replaceCodesByPositions(reader.services, gridIndex, tableCodes(table), texts, true);
+    replaceCodesByPositions(services, gridIndex, tableCodes(table), texts, true);
 }

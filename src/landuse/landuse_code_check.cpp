@@ -5,7 +5,7 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/run/table_code_grid.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
@@ -22,14 +22,14 @@ bool isLanduseCode(const LanduseEntry* table, int code) {
 
 // Every layer code above nodata must be a land-use code, and every type needs
 // a first layer.
-void checkLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable,
+void checkLayerCodes(const PartServices& services, const LanduseEntry* landuseTable,
                      const MultilayerLanduseEntry* multilayerTable) {
-    DiagnosticsStream& diag = *reader.diagnostics;
+    DiagnosticsStream& diag = *services.diagnostics();
     for (int j = 1; j <= multilayerTable[0].code; ++j) {
         const MultilayerLanduseEntry& type = multilayerTable[j];
         for (int k = 1; k <= type.getLayerCount(); ++k) {
             const int c = type.getLayerCode(k);
-            if (c > reader.nodata) {
+            if (c > services.nodata) {
                 if (isLanduseCode(landuseTable, c)) continue;
                 failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n", kCodeCheckRule,
                               "\nError: not all layer codes from landuse ", type.getCode(),
@@ -49,8 +49,8 @@ void checkLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable,
 
 // Layer codes as read become land-use positions; comparing with the codes as
 // read replaces each layer code at most once.
-void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, MultilayerLanduseEntry* multilayerTable) {
-    DiagnosticsStream& diag = *reader.diagnostics;
+void replaceLayerCodes(DiagnosticsStream* diagnostics, const LanduseEntry* landuseTable,
+                       MultilayerLanduseEntry* multilayerTable) {
     const int count = landuseTable ? landuseTable[0].code : 0;
     for (int i = 1; i <= count; ++i) {
         const int code = landuseTable[i].getCode();
@@ -60,8 +60,8 @@ void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, Mu
             for (int k = 1; k <= type.getLayerCount(); ++k) {
                 if (type.getOriginalLayerCode(k) != code) continue;
                 type.setLayerCode(k, i);
-                writeEntry(&diag, "Code replacement in MultiLayer-Landuse ", j, ": changed Layer-Code #", k, " from ",
-                           code, " to ", i);
+                writeEntry(diagnostics, "Code replacement in MultiLayer-Landuse ", j, ": changed Layer-Code #", k,
+                           " from ", code, " to ", i);
             }
         }
     }
@@ -69,31 +69,31 @@ void replaceLayerCodes(ModelObject& reader, const LanduseEntry* landuseTable, Mu
 
 }  // namespace
 
-void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void replaceLanduseGridCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
+    if (landuseGridIndex == 0 || services.instances.rank != 0) return;
     const bool multilayer = multilayerTable != nullptr;
     const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
                                "land use",
                                multilayer ? "is not present in the multilayer-landuse-table in the control file \n"
                                           : "is not present in the land use table in the control file \n",
                                multilayer ? exit_code::kLayerLanduseCode : exit_code::kLanduseCode};
-    replaceCodesByPositions(reader.services, landuseGridIndex,
+    replaceCodesByPositions(services, landuseGridIndex,
                             multilayer ? tableCodes(multilayerTable) : tableCodes(landuseTable), texts);
 }
 
-void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void checkLanduseCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || reader.instances.rank != 0) return;
-    replaceLanduseGridCodes(reader, landuseGridIndex, landuseTable, multilayerTable);
+    if (landuseGridIndex == 0 || services.instances.rank != 0) return;
+    replaceLanduseGridCodes(services, landuseGridIndex, landuseTable, multilayerTable);
     if (!multilayerTable) return;
-    checkLayerCodes(reader, landuseTable, multilayerTable);
-    replaceLayerCodes(reader, landuseTable, multilayerTable);
+    checkLayerCodes(services, landuseTable, multilayerTable);
+    replaceLayerCodes(services.diagnostics(), landuseTable, multilayerTable);
 }
 
-void refreshLanduseGrid(ModelObject& reader, int gridIndex, const LanduseLayers& layers,
+void refreshLanduseGrid(PartServices& services, int gridIndex, const LanduseLayers& layers,
                         const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable) {
     if (layers.layerCount < 1 || layers.indices.empty() || gridIndex != layers.indices[0]) return;
-    replaceLanduseGridCodes(reader, gridIndex, landuseTable, multilayerTable);
-    refillLanduseLayers(reader, layers, multilayerTable);
+    replaceLanduseGridCodes(services, gridIndex, landuseTable, multilayerTable);
+    refillLanduseLayers(services, layers, multilayerTable);
 }

@@ -7,13 +7,13 @@
 #ifndef KORVO_CONTROLFILE_LANDUSE_CODE_CHECK_H
 #define KORVO_CONTROLFILE_LANDUSE_CODE_CHECK_H
 
-class ModelObject;
 class LanduseEntry;
 class MultilayerLanduseEntry;
+class PartServices;
 struct LanduseLayers;
 
 // Start-up check of the land-use grid at landuseGridIndex (the index findGrid
-// gives for "landuse"; 0: nothing is done, nor by a reader whose instance
+// gives for "landuse"; 0: nothing is done, nor by services whose instance
 // number is not 0). Every cell inside the zone grid must hold a whole number
 // that is a code of the table the grid is written in; otherwise FATAL, exit 31
 // (311 with a multilayer table), before any cell is changed. Then the grid's
@@ -21,14 +21,14 @@ struct LanduseLayers;
 // above nodata must be a land-use code and every first layer must have one
 // (FATAL, exit 312); the layer codes are then replaced by land-use positions.
 // The tables may be null (no entries).
-void checkLanduseCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void checkLanduseCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable);
 
 // For a land-use grid that has just been read again from a file (a periodic
 // grid): replaces its codes by table positions once more, with the same check
 // and exit codes, before anything uses the grid. The layer codes of the
 // multilayer table were replaced at start-up and are left as they are.
-void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const LanduseEntry* landuseTable,
+void replaceLanduseGridCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable);
 
 // For the periodic re-reading of control-file grids: after the grid at
@@ -36,7 +36,7 @@ void replaceLanduseGridCodes(ModelObject& reader, int landuseGridIndex, const La
 // the land-use grid of the layers (layers.indices[0]), replaces its codes by
 // table positions and, with a multilayer table, writes the layer grids again.
 // Other grids are left alone. Fatal: 31, 311 as above.
-void refreshLanduseGrid(ModelObject& reader, int gridIndex, const LanduseLayers& layers,
+void refreshLanduseGrid(PartServices& services, int gridIndex, const LanduseLayers& layers,
                         const LanduseEntry* landuseTable, const MultilayerLanduseEntry* multilayerTable);
 
 #endif

@@ -7,8 +7,8 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
 #include "framework/text/block_items.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/table_definitions.h"
 
@@ -459,13 +459,13 @@ const char* blockMethod(const std::string& line) {
 
 }  // namespace
 
-LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant) {
-    DiagnosticsStream& log = *reader.diagnostics;
-    std::istream& in = reader.cursor.stream;
-    reader.cursor.findSection("[landuse_table]", true);
+LanduseEntry* readLanduseTable(ControlFileCursor& cursor, int modelVariant) {
+    DiagnosticsStream& log = *cursor.diagnostics();
+    std::istream& in = cursor.stream;
+    cursor.findSection("[landuse_table]", true);
     int count = 0;
     std::string line;
-    reader.cursor.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
+    cursor.readValue(in, "%d", &count, "number of land use entries in [landuse_table]", line);
     if (count < 0) {
         failWithEntry(&log, exit_code::kTableEntryError, "FATAL: landuse table: negative number of entries ", count);
     }

@@ -32,8 +32,8 @@
 
 #include "framework/grids/grid.h"
 
+class ControlFileCursor;
 class DiagnosticsStream;
-class ModelObject;
 
 // The curves that can be evaluated for a cell and a day.
 enum class LanduseCurve {
@@ -492,11 +492,11 @@ private:
     RunState state_;
 };
 
-// Reads "[landuse_table]" from the reader's open control file (the intern
+// Reads "[landuse_table]" from the cursor's open control file (the intern
 // file) into a new table of count + 1 entries and returns it; release it with
 // deleteLanduseTable. The section is required (exit 17); bad entries and a code
 // given twice end the run with exit 29. modelVariant 2 reads RootDist and HReduDry in the line form.
-LanduseEntry* readLanduseTable(ModelObject& reader, int modelVariant);
+LanduseEntry* readLanduseTable(ControlFileCursor& cursor, int modelVariant);
 // Destroys a table made by readLanduseTable; a null table is ignored.
 void deleteLanduseTable(LanduseEntry* table);
 

@@ -5,19 +5,18 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "landuse/multilayer_landuse_entry.h"
 
 namespace {
 
 // Table position of the cell's multilayer type; the run ends when the cell
 // holds none (the code check leaves whole positions in every inside cell).
-int typePosition(ModelObject& reader, double value, int typeCount, int row, int column) {
+int typePosition(DiagnosticsStream* diagnostics, double value, int typeCount, int row, int column) {
     const int position = static_cast<int>(value);
     if (position == value && position >= 1 && position <= typeCount) return position;
-    failWithEntry(reader.diagnostics, exit_code::kLayerLanduseCode, "FATAL: landuse grid cell (row ", row, ", column ",
-                  column, ") holds ", value, ", which is no position of the multilayer-landuse table (1 to ", typeCount,
-                  ")");
+    failWithEntry(diagnostics, exit_code::kLayerLanduseCode, "FATAL: landuse grid cell (row ", row, ", column ", column,
+                  ") holds ", value, ", which is no position of the multilayer-landuse table (1 to ", typeCount, ")");
 }
 
 // Calls visit(row, column, position) for every cell inside the zone grid and of
@@ -25,16 +24,18 @@ int typePosition(ModelObject& reader, double value, int typeCount, int row, int 
 // other(row, column) for every other cell that `held` holds (all cells
 // without it).
 template <typename Inside, typename Outside>
-void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit, Outside other, Grid held = nullptr) {
-    const Grid zones = reader.gridRegistry->entry(1).grid;
-    const Grid regions = reader.optionalGrid("MPIRegions");
-    for (int row = 1; row <= reader.nrows; ++row) {
-        const RowRange columns = held ? GridMemory::storedColumns(held, row, reader.ncols) : RowRange{1, reader.ncols};
+void forEachCell(PartServices& services, Grid landuse, int typeCount, Inside visit, Outside other,
+                 Grid held = nullptr) {
+    const Grid zones = services.gridRegistry->entry(1).grid;
+    const Grid regions = services.optionalGrid("MPIRegions");
+    for (int row = 1; row <= services.nrows; ++row) {
+        const RowRange columns =
+            held ? GridMemory::storedColumns(held, row, services.ncols) : RowRange{1, services.ncols};
         for (int column = columns.first; column <= columns.last; ++column) {
-            const bool inside = zones && zones[row] && zones[row][column] > reader.nodata && landuse[row];
-            const bool own = !regions || !regions[row] || regions[row][column] == reader.instances.rank;
+            const bool inside = zones && zones[row] && zones[row][column] > services.nodata && landuse[row];
+            const bool own = !regions || !regions[row] || regions[row][column] == services.instances.rank;
             if (inside && own)
-                visit(row, column, typePosition(reader, landuse[row][column], typeCount, row, column));
+                visit(row, column, typePosition(services.diagnostics(), landuse[row][column], typeCount, row, column));
             else
                 other(row, column);
         }
@@ -43,11 +44,11 @@ void forEachCell(ModelObject& reader, Grid landuse, int typeCount, Inside visit,
 
 }  // namespace
 
-LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEntry* multilayerTable) {
+LanduseLayers setUpLanduseLayers(PartServices& services, const MultilayerLanduseEntry* multilayerTable) {
     LanduseLayers layers;
-    const int landuseIndex = reader.findGrid("landuse", false);
+    const int landuseIndex = services.findGrid("landuse", false);
     if (landuseIndex == 0) return layers;
-    const Grid landuse = reader.gridRegistry->entry(landuseIndex).grid;
+    const Grid landuse = services.gridRegistry->entry(landuseIndex).grid;
     layers.grids.push_back(landuse);
     layers.indices.push_back(landuseIndex);
 
@@ -55,7 +56,7 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
         layers.layerCount = 1;
         layers.grids.push_back(landuse);
         layers.indices.push_back(landuseIndex);
-        reader.gridRegistry->entry(landuseIndex).gridName = "landuse1";
+        services.gridRegistry->entry(landuseIndex).gridName = "landuse1";
         return layers;
     }
 
@@ -63,31 +64,31 @@ LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEnt
     const int typeCount = multilayerTable[0].code;
     // Every cell is checked before any grid is made, so a failure leaves the table as it was.
     forEachCell(
-        reader, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
+        services, landuse, typeCount, [](int, int, int) {}, [](int, int) {});
     for (int j = 1; j <= layers.layerCount; ++j) {
         // Each layer grid takes the next free entry, so no entry in use is overwritten.
-        const int index = freeGridIndex(reader.services, kNoFreeGridLine);
+        const int index = freeGridIndex(services, kNoFreeGridLine);
         // A layer's land use is looked up at catchment cells only.
-        const Grid layer = reader.catchmentMatrix();
+        const Grid layer = services.catchmentMatrix();
         const std::string name = "landuse" + std::to_string(j);
-        reader.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, reader.nrows);
+        services.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, services.nrows);
         layers.grids.push_back(layer);
         layers.indices.push_back(index);
         layers.createdIndices.push_back(index);
     }
-    refillLanduseLayers(reader, layers, multilayerTable);
+    refillLanduseLayers(services, layers, multilayerTable);
     return layers;
 }
 
-void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
+void refillLanduseLayers(PartServices& services, const LanduseLayers& layers,
                          const MultilayerLanduseEntry* multilayerTable) {
     if (!multilayerTable || layers.layerCount < 1) return;
     const int typeCount = multilayerTable[0].code;
     for (int j = 1; j <= layers.layerCount; ++j) {
         const Grid layer = layers.grids[j];
         forEachCell(
-            reader, layers.grids[0], typeCount,
+            services, layers.grids[0], typeCount,
             [&](int row, int column, int position) { layer[row][column] = multilayerTable[position].getLayerCode(j); },
-            [&](int row, int column) { layer[row][column] = reader.nodata; }, layer);
+            [&](int row, int column) { layer[row][column] = services.nodata; }, layer);
     }
 }

@@ -10,8 +10,8 @@
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
 class MultilayerLanduseEntry;
+class PartServices;
 
 struct LanduseLayers {
     int layerCount = 0;               // 0: no "landuse" grid, so no layers
@@ -33,13 +33,13 @@ struct LanduseLayers {
 //   multilayer type, every other cell nodata.
 // Fatal errors: 12 no free grid-table entry, 311 an inside cell of "landuse"
 // holding no position of the multilayer table.
-LanduseLayers setUpLanduseLayers(ModelObject& reader, const MultilayerLanduseEntry* multilayerTable);
+LanduseLayers setUpLanduseLayers(PartServices& services, const MultilayerLanduseEntry* multilayerTable);
 
 // Writes the layer grids of a multilayer table again from the "landuse" grid,
 // once a new "landuse" grid has its codes replaced by multilayer positions:
 // every cell as in setUpLanduseLayers. Without a multilayer table the
 // "landuse" grid is its own layer and nothing is done. Fatal: 311 as above.
-void refillLanduseLayers(ModelObject& reader, const LanduseLayers& layers,
+void refillLanduseLayers(PartServices& services, const LanduseLayers& layers,
                          const MultilayerLanduseEntry* multilayerTable);
 
 #endif

@@ -2,10 +2,11 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "landuse/landuse_code_check.h"
 
-LanduseModel::LanduseModel(ModelObject& reader, StepDate start) : reader_(reader), start_(start), vegetation_(reader) {}
+LanduseModel::LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start)
+    : services_(services), start_(start), vegetation_(services, cursor) {}
 
 LanduseModel::~LanduseModel() {
     // The fix points of the phenology for a later start, unless the run broke off.
@@ -17,20 +18,20 @@ LanduseModel::~LanduseModel() {
 }
 
 void LanduseModel::setUp(int& gridsMade) {
-    ParameterTables& tables = reader_.tables;
+    ParameterTables& tables = services_.tables;
     // Without a grid "landuse" there are no layers and nothing is done.
-    checkLanduseCodes(reader_, reader_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
-    layers_ = setUpLanduseLayers(reader_, tables.multilayerLanduse);
+    checkLanduseCodes(services_, services_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
+    layers_ = setUpLanduseLayers(services_, tables.multilayerLanduse);
     // The layer grids made for a multilayer table join the reader's own.
     gridsMade += static_cast<int>(layers_.createdIndices.size());
     if (layers_.layerCount < 1) return;
-    writeEntry(reader_.diagnostics, "generateMultiLayerParameterGrids...");
+    writeEntry(services_.diagnostics(), "generateMultiLayerParameterGrids...");
     vegetation_.generate(layers_, tables.landuse, start_.day, start_.month, start_.year, gridsMade);
-    writeEntry(reader_.diagnostics, "...ok");
+    writeEntry(services_.diagnostics(), "...ok");
 }
 
 void LanduseModel::gridReadAgain(int gridIndex) {
-    refreshLanduseGrid(reader_, gridIndex, layers_, reader_.tables.landuse, reader_.tables.multilayerLanduse);
+    refreshLanduseGrid(services_, gridIndex, layers_, services_.tables.landuse, services_.tables.multilayerLanduse);
 }
 
 void LanduseModel::connect() { vegetation_.connect(); }

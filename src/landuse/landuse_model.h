@@ -9,9 +9,9 @@
 // after the reader's own. It steps it right after the control-file grids are
 // brought up to date, and releases it before the reader.
 //
-// Until the grid table and the geometry are services of their own, the land
-// use works on the reader's model object: its grid table, geometry, own rows,
-// row ranges, parameter tables, hour shift, log interval and step date.
+// The land use works on the reader's services (part_services.h): its grid
+// table, geometry, own rows, row ranges, parameter tables, hour shift, log
+// interval and step date, and on the name of its control file.
 #ifndef KORVO_LANDUSE_LANDUSE_MODEL_H
 #define KORVO_LANDUSE_LANDUSE_MODEL_H
 
@@ -23,14 +23,15 @@
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/vegetation_grids.h"
 
-class ModelObject;
+class ControlFileCursor;
+class PartServices;
 
 class LanduseModel {
 public:
-    // reader: the model object whose grid table and tables the land use
-    // works on; start: the first day of the run, whose vegetation the
-    // parameter grids hold at the start.
-    LanduseModel(ModelObject& reader, StepDate start);
+    // services and cursor: the reader's, whose grid table and tables the
+    // land use works on; start: the first day of the run, whose vegetation
+    // the parameter grids hold at the start.
+    LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start);
     // Writes the fix points of the phenology for a later start
     // (VegetationGrids::writeFinalStartTimes) while active: not after a run
     // that broke off.
@@ -67,10 +68,10 @@ public:
     int layerCount() const { return layers_.layerCount; }
     const LanduseLayers& layers() const { return layers_; }
     const VegetationGrids& vegetation() const { return vegetation_; }
-    ModelObject& reader() { return reader_; }
+    PartServices& services() { return services_; }
 
 private:
-    ModelObject& reader_;
+    PartServices& services_;
     StepDate start_;
     int active_ = 0;
     LanduseLayers layers_;  // no layers without a grid "landuse"

@@ -7,7 +7,7 @@
 
 #include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "landuse/landuse_model.h"
 
 class LanduseModelPart final : public LandusePart {
@@ -20,7 +20,7 @@ public:
     // What the steps read of the others, and which of them they use.
     void connect(const PartConnections&) override {
         model_->connect();
-        model_->reader().noteGridsUsedInSteps(model_->gridsUsedInSteps());
+        model_->services().noteGridsUsedInSteps(model_->gridsUsedInSteps());
     }
     void setUp(int& gridsMade) override { model_->setUp(gridsMade); }
     void gridReadAgain(int gridIndex) override { model_->gridReadAgain(gridIndex); }

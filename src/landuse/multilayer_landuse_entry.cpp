@@ -6,8 +6,8 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
 #include "framework/text/block_items.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/table_definitions.h"
 
@@ -86,13 +86,13 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
     layerCount = count;
 }
 
-MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader) {
-    if (!reader.cursor.findSection("[multilayer_landuse]", false)) return nullptr;
-    DiagnosticsStream& log = *reader.diagnostics;
-    std::istream& in = reader.cursor.stream;
+MultilayerLanduseEntry* readMultilayerLanduseTable(ControlFileCursor& cursor) {
+    if (!cursor.findSection("[multilayer_landuse]", false)) return nullptr;
+    DiagnosticsStream& log = *cursor.diagnostics();
+    std::istream& in = cursor.stream;
     int count = 0;
     std::string line;
-    reader.cursor.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
+    cursor.readValue(in, "%d", &count, "number of multilayer-landuse types in [multilayer_landuse]", line);
     if (count < 1) {
         // Every consumer takes the layer count from type 1.
         writeEntry(&log,

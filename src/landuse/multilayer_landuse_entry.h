@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+class ControlFileCursor;
 class DiagnosticsStream;
-class ModelObject;
 
 class MultilayerLanduseEntry {
 public:
@@ -61,12 +61,12 @@ private:
 // is not a whole number (values and count are then unchanged).
 bool parseIntList(const std::string& text, const std::string& key, std::vector<int>& values, int& count);
 
-// Reads "[multilayer_landuse]" from the reader's open control file into a new
+// Reads "[multilayer_landuse]" from the cursor's open control file into a new
 // table and returns it, or nullptr when the section is absent; release it with
 // deleteMultilayerLanduseTable. Exit codes: 110 a type that cannot be read (or a
 // count below 1, a missing type, an unclosed block, a code given twice), 111 types with different
 // layer counts, 112 a type without "Landuse_Layers", 17 an unreadable count.
-MultilayerLanduseEntry* readMultilayerLanduseTable(ModelObject& reader);
+MultilayerLanduseEntry* readMultilayerLanduseTable(ControlFileCursor& cursor);
 // Destroys a table made by readMultilayerLanduseTable; a null table is ignored.
 void deleteMultilayerLanduseTable(MultilayerLanduseEntry* table);
 

@@ -11,7 +11,8 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/number_text.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_curves.h"
@@ -81,7 +82,8 @@ struct VegetationGrids::CellPhenology {
     double stress;          // 0..1
 };
 
-VegetationGrids::VegetationGrids(ModelObject& reader) : reader_(reader) {}
+VegetationGrids::VegetationGrids(PartServices& services, const ControlFileCursor& cursor)
+    : services_(services), cursor_(cursor) {}
 
 int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
     const std::vector<int>& list = indices_[grid];
@@ -92,63 +94,64 @@ int VegetationGrids::getLayerGridIndex(LayerGrid grid, int layer) const {
 
 Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int& index, int& readerGridCount,
                                     bool& created) {
-    index = reader_.findGrid(name, false);
+    index = services_.findGrid(name, false);
     created = index == 0;
-    if (!created) return reader_.gridRegistry->entry(index).grid;
-    index = freeGridIndex(reader_.services, kNoFreeGridLine);
+    if (!created) return services_.gridRegistry->entry(index).grid;
+    index = freeGridIndex(services_, kNoFreeGridLine);
     // The land-use parameters are set and read at catchment cells only.
-    const bool allRows = haloFirst_ == 1 && haloLast_ == reader_.nrows;
-    const Grid grid =
-        allRows ? reader_.catchmentMatrix() : reader_.matrix(haloFirst_, haloLast_, 1, reader_.ncols, reader_.nrows);
-    reader_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
+    const bool allRows = haloFirst_ == 1 && haloLast_ == services_.nrows;
+    const Grid grid = allRows ? services_.catchmentMatrix()
+                              : services_.memory.matrix(haloFirst_, haloLast_, 1, services_.ncols, services_.nrows);
+    services_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
     return grid;
 }
 
 Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, int writeCode, int& index,
                                           int& readerGridCount, bool& fresh) {
-    index = reader_.findGrid(name, true);
+    index = services_.findGrid(name, true);
     fresh = true;
     if (index > 0) {
-        GridTableEntry& entry = reader_.gridRegistry->entry(index);
+        GridTableEntry& entry = services_.gridRegistry->entry(index);
         if (entry.stack && entry.levels >= levels) {
             fresh = false;
             return entry.stack;
         }
         if (entry.stack) {
-            failWithEntry(reader_.diagnostics, exit_code::kGridTableFull, "FATAL: ", name,
+            failWithEntry(services_.diagnostics(), exit_code::kGridTableFull, "FATAL: ", name,
                           " holds a stack of levels 0 to ", entry.levels, ", but levels 0 to ", levels, " are needed");
         }
         // A plain grid of this name (a standard grid) gets the stack behind it.
-        entry.stack = reader_.matrix3d(entry.firstRow, entry.lastRow, 1, reader_.ncols, levels, reader_.nrows);
+        entry.stack =
+            services_.memory.matrix3d(entry.firstRow, entry.lastRow, 1, services_.ncols, levels, services_.nrows);
         entry.levels = levels;
         return entry.stack;
     }
-    index = freeGridIndex(reader_.services, kNoFreeGridLine);
-    const Stack stack = reader_.matrix3d(1, reader_.nrows, 1, reader_.ncols, levels, reader_.nrows);
-    reader_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, reader_.nrows);
+    index = freeGridIndex(services_, kNoFreeGridLine);
+    const Stack stack = services_.memory.matrix3d(1, services_.nrows, 1, services_.ncols, levels, services_.nrows);
+    services_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, services_.nrows);
     ++readerGridCount;
     return stack;
 }
 
 LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const double value = layers_[layer][row][column];
-    if (!(value > reader_.nodata)) return nullptr;
+    if (!(value > services_.nodata)) return nullptr;
     const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
-    failWithEntry(reader_.diagnostics, exit_code::kLanduseCode, "FATAL: land use layer ", layer, " holds ", value,
+    failWithEntry(services_.diagnostics(), exit_code::kLanduseCode, "FATAL: land use layer ", layer, " holds ", value,
                   " at row ", row, ", column ", column, ", which is no position of the land use table (1 to ", count,
                   ")");
 }
 
 double VegetationGrids::elevation(int row, int column) const {
-    return reader_.gridRegistry->entry(2).grid[row][column];
+    return services_.gridRegistry->entry(2).grid[row][column];
 }
 
 void VegetationGrids::ownRows(int& first, int& last) const {
-    first = reader_.firstRow >= 1 ? reader_.firstRow : 1;
-    last = reader_.lastRow >= 1 ? std::min(reader_.lastRow, reader_.nrows) : reader_.nrows;
+    first = services_.firstRow >= 1 ? services_.firstRow : 1;
+    last = services_.lastRow >= 1 ? std::min(services_.lastRow, services_.nrows) : services_.nrows;
 }
 
 int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0].code : 0; }
@@ -156,7 +159,7 @@ int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0
 int VegetationGrids::gridKindCount() const { return dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent; }
 
 bool VegetationGrids::ownInstance(int row, int column) const {
-    return !regions_ || (regions_[row] && regions_[row][column] == reader_.instances.rank);
+    return !regions_ || (regions_[row] && regions_[row][column] == services_.instances.rank);
 }
 
 void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
@@ -172,7 +175,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     int ownFirst = 0, ownLast = 0;
     ownRows(ownFirst, ownLast);
     haloFirst_ = std::max(ownFirst - 1, 1);
-    haloLast_ = std::min(ownLast + 1, reader_.nrows);
+    haloLast_ = std::min(ownLast + 1, services_.nrows);
 
     const int count = entryCount();
     for (int i = 1; i <= count; ++i) {
@@ -184,19 +187,19 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     }
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
-    if (!reader_.gridRegistry->entry(2).grid) {
-        failWithEntry(reader_.diagnostics, exit_code::kGridMissing,
+    if (!services_.gridRegistry->entry(2).grid) {
+        failWithEntry(services_.diagnostics(), exit_code::kGridMissing,
                       "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
                       "parameter grids need it");
     }
-    const int albedoIndex = reader_.findGrid("albedo", false);
+    const int albedoIndex = services_.findGrid("albedo", false);
     if (albedoIndex == 0) {
-        failWithEntry(reader_.diagnostics, exit_code::kGridTableFull,
+        failWithEntry(services_.diagnostics(), exit_code::kGridTableFull,
                       "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
                       "read in as standard or variable grid (there, it can be created automatically)");
     }
-    albedo_ = reader_.gridRegistry->entry(albedoIndex).grid;
-    regions_ = reader_.optionalGrid("MPIRegions");
+    albedo_ = services_.gridRegistry->entry(albedoIndex).grid;
+    regions_ = services_.optionalGrid("MPIRegions");
 
     createGrids(readerGridCount, startDay, startMonth, startYear);
 
@@ -232,18 +235,18 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         temperatureMean_ = createOrAdopt("TemperatureAVG", 0, temperatureMeanIndex_, readerGridCount, created);
         int index = 0;
         leafFallStart_ = createOrAdopt("StartDayOfLeaveFall", 0, index, readerGridCount, created);
-        const int writeCode = reader_.gridRegistry->entry(temperatureMeanIndex_).outputMode;
+        const int writeCode = services_.gridRegistry->entry(temperatureMeanIndex_).outputMode;
         movingMean_ = createOrAdopt("TemperatureMOVAVG7", writeCode, movingMeanIndex_, readerGridCount, created);
         bool fresh = false;
         movingMeanDays_ =
             createOrAdoptStack("TemperatureMOVAVG7", kMovingMeanDays, 0, movingMeanIndex_, readerGridCount, fresh);
         if (fresh) {
             // Inside the catchment the mean and every day start at 0, elsewhere nodata.
-            const GridTableEntry& entry = reader_.gridRegistry->entry(movingMeanIndex_);
+            const GridTableEntry& entry = services_.gridRegistry->entry(movingMeanIndex_);
             for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
-                const RowRange held = GridMemory::storedColumns(movingMean_, r, reader_.ncols);
-                for (int c = 1; c <= reader_.ncols; ++c) {
-                    const double value = insideZoneGrid(reader_, r, c) ? 0.0 : reader_.nodata;
+                const RowRange held = GridMemory::storedColumns(movingMean_, r, services_.ncols);
+                for (int c = 1; c <= services_.ncols; ++c) {
+                    const double value = insideZoneGrid(services_, r, c) ? 0.0 : services_.nodata;
                     if (created && c >= held.first && c <= held.last) movingMean_[r][c] = value;
                     std::fill(movingMeanDays_[r][c], movingMeanDays_[r][c] + kMovingMeanDays + 1, value);
                 }
@@ -265,7 +268,7 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
             // (0 would mean a growing season begun on day 0).
             if (created && (kind == PhenologyStart || kind == ForcingThreshold))
                 for (int r = haloFirst_; r <= haloLast_; ++r) {
-                    const RowRange held = GridMemory::storedColumns(grid, r, reader_.ncols);
+                    const RowRange held = GridMemory::storedColumns(grid, r, services_.ncols);
                     if (held.first <= held.last) std::fill(grid[r] + held.first, grid[r] + held.last + 1, -1.0);
                 }
         }
@@ -283,9 +286,9 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
 
 bool VegetationGrids::periodGridsWanted() const {
     for (LayerGrid kind : kPeriodGrids) {
-        if (controlFileNames(reader_.controlFileName, kLayerGridNames[kind])) return true;
+        if (controlFileNames(cursor_.fileName(), kLayerGridNames[kind])) return true;
         for (int layer = 1; layer <= layerCount_; ++layer)
-            if (reader_.findGrid(kLayerGridNames[kind] + std::to_string(layer), false) > 0) return true;
+            if (services_.findGrid(kLayerGridNames[kind] + std::to_string(layer), false) > 0) return true;
     }
     return periodOutputAsked();
 }
@@ -293,7 +296,7 @@ bool VegetationGrids::periodGridsWanted() const {
 bool VegetationGrids::periodOutputAsked() const {
     // A freed entry keeps the digits of its write code: only a registered one asks.
     for (int i = 1; i < kGridTableLimit; ++i) {
-        const GridTableEntry& entry = reader_.gridRegistry->entry(i);
+        const GridTableEntry& entry = services_.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode != 0 && !entry.gridName.empty()) return true;
     }
     return false;
@@ -305,20 +308,20 @@ void VegetationGrids::createPeriodGridsLate() {
         for (LayerGrid kind : kPeriodGrids) {
             const std::string name = kLayerGridNames[kind] + std::to_string(layer);
             lateGrids_.push_back(std::make_unique<OwnedGrid>());
-            lateGrids_.back()->create(reader_.services, name, name, 0, 0.0);
+            lateGrids_.back()->create(services_, name, name, 0, 0.0);
             grids_[kind][layer] = lateGrids_.back()->get();
             indices_[kind][layer] = lateGrids_.back()->index();
         }
         // The values the start-up would have given them: nothing has
         // changed the land use or the phenology since.
         for (int r = haloFirst_; r <= haloLast_; ++r) {
-            for (int c = 1; c <= reader_.ncols; ++c) {
+            for (int c = 1; c <= services_.ncols; ++c) {
                 LanduseEntry* entry =
-                    insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                    insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
                 if (entry)
                     startVegetationPeriod(*entry, layer, r, c, startDay_, startMonth_, startYear_);
                 else
-                    for (LayerGrid kind : kPeriodGrids) grids_[kind][layer][r][c] = reader_.nodata;
+                    for (LayerGrid kind : kPeriodGrids) grids_[kind][layer][r][c] = services_.nodata;
             }
         }
     }
@@ -327,16 +330,16 @@ void VegetationGrids::createPeriodGridsLate() {
 void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear) {
     for (int r = haloFirst_; r <= haloLast_; ++r) {
         if (!stack[r]) continue;
-        for (int c = 1; c <= reader_.ncols; ++c) {
+        for (int c = 1; c <= services_.ncols; ++c) {
             double* levels = stack[r][c];
             const LanduseEntry* entry =
-                insideZoneGrid(reader_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
             levels[0] = 0.0;
             if (entry)
-                entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), reader_.nodata, levels,
+                entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), services_.nodata, levels,
                                            maxFixPoints_);
             else
-                std::fill(levels + 1, levels + maxFixPoints_ + 1, reader_.nodata);
+                std::fill(levels + 1, levels + maxFixPoints_ + 1, services_.nodata);
         }
     }
 }
@@ -344,21 +347,21 @@ void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay,
 void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo) {
     const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind)
-        if (const Grid grid = grids_[kind][layer]) grid[row][column] = reader_.nodata;
+        if (const Grid grid = grids_[kind][layer]) grid[row][column] = services_.nodata;
     if (layer != 1) return;
-    evaporationResistance_[row][column] = reader_.nodata;
-    if (withAlbedo) albedo_[row][column] = reader_.nodata;
+    evaporationResistance_[row][column] = services_.nodata;
+    if (withAlbedo) albedo_[row][column] = services_.nodata;
 }
 
 void VegetationGrids::setNodataOutside(int layer, int row, int column) {
     auto holds = [&](Grid grid) {
-        const RowRange held = GridMemory::storedColumns(grid, row, reader_.ncols);
+        const RowRange held = GridMemory::storedColumns(grid, row, services_.ncols);
         return column >= held.first && column <= held.last;
     };
     const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind)
-        if (holds(grids_[kind][layer])) grids_[kind][layer][row][column] = reader_.nodata;
-    if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = reader_.nodata;
+        if (holds(grids_[kind][layer])) grids_[kind][layer][row][column] = services_.nodata;
+    if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = services_.nodata;
 }
 
 namespace {
@@ -389,25 +392,25 @@ void VegetationGrids::startVegetationPeriod(LanduseEntry& entry, int layer, int 
     auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
     if (cell(VegetationStart) <= 0)
         cell(VegetationStart) =
-            entry.getVegetationDayOnDate(*reader_.diagnostics, day, month, year, elevation(r, c), layer, r, c);
+            entry.getVegetationDayOnDate(*services_.diagnostics(), day, month, year, elevation(r, c), layer, r, c);
     cell(VegetationDuration) = 0.0;
     cell(VegetationStop) = -1.0;
 }
 
 void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
-    DiagnosticsStream& log = *reader_.diagnostics;
+    DiagnosticsStream& log = *services_.diagnostics();
     bool adoptedWhole = layer == 1 && !GridMemory::storedRanges(evaporationResistance_);
     for (int kind = 0; kind < gridKindCount(); ++kind)
         adoptedWhole = adoptedWhole || !GridMemory::storedRanges(grids_[kind][layer]);
     for (int r = haloFirst_; r <= haloLast_; ++r) {
-        const ColumnRange catchment = catchmentColumns(reader_, r);
-        for (int c = 1; c <= reader_.ncols; ++c) {
+        const ColumnRange catchment = catchmentColumns(services_, r);
+        for (int c = 1; c <= services_.ncols; ++c) {
             if (c < catchment.first || c > catchment.last) {
                 // Only grids of the whole rectangle hold these cells.
                 if (adoptedWhole) setNodataOutside(layer, r, c);
                 continue;
             }
-            const bool own = insideZoneGrid(reader_, r, c) && ownInstance(r, c);
+            const bool own = insideZoneGrid(services_, r, c) && ownInstance(r, c);
             LanduseEntry* entry = own ? entryAt(layer, r, c) : nullptr;
             if (!entry) {
                 setNodata(layer, r, c, own);
@@ -460,8 +463,8 @@ void VegetationGrids::forOwnCells(Visit visit) {
     int ownFirst = 0, ownLast = 0;
     ownRows(ownFirst, ownLast);
     for (int r = ownFirst; r <= ownLast; ++r) {
-        const ColumnRange columns = catchmentColumns(reader_, r);
-        const ZoneGridRow zone = zoneGridRow(reader_, r);
+        const ColumnRange columns = catchmentColumns(services_, r);
+        const ZoneGridRow zone = zoneGridRow(services_, r);
         for (int c = columns.first; c <= columns.last; ++c) visit(r, c, zone.inside(c));
     }
 }
@@ -469,23 +472,23 @@ void VegetationGrids::forOwnCells(Visit visit) {
 bool VegetationGrids::isLastStepOfDay(int hour) const {
     // Daily data stamped at the start of the day (hour 0, shift 24 h), hourly
     // data (hour 23, shift 1 h) and data stamped at the end (hour 24, no shift).
-    return hour + reader_.period.hourShift >= 24.0;
+    return hour + services_.period.hourShift >= 24.0;
 }
 
 void VegetationGrids::writeProgress(StepDate date) {
     char label[32];
     std::snprintf(label, sizeof label, "%20s", "actual parameters");
-    DiagnosticsStream& log = *reader_.diagnostics;
+    DiagnosticsStream& log = *services_.diagnostics();
     // The parameters change once a day: the day's line is written when one
     // of its steps was due for a progress line.
     if (!progressDueToday_) return;
     progressDueToday_ = false;
-    if (reader_.getLogInterval() == 1) {
+    if (services_.getLogInterval() == 1) {
         writeEntry(&log, "INFO: ", label, " ", date.day, ".", date.month, ".", date.year, " ", date.hour, ". h");
         return;
     }
-    writeEntry(&log, "INFO: ", label, " ", reader_.currentDate.day, ".", reader_.currentDate.month, ".",
-               reader_.currentDate.year, " ", reader_.currentDate.hour, ". h ", "(time of meteo data)");
+    writeEntry(&log, "INFO: ", label, " ", services_.currentDate.day, ".", services_.currentDate.month, ".",
+               services_.currentDate.year, " ", services_.currentDate.hour, ". h ", "(time of meteo data)");
 }
 
 void VegetationGrids::connect() {
@@ -496,14 +499,14 @@ void VegetationGrids::connect() {
         if (layerCount_ > 0 && periodOutputAsked()) createPeriodGridsLate();
     }
     if (!dynamicPhenology_ || temperature_) return;
-    const int index = reader_.findGrid("temperature", false);
+    const int index = services_.findGrid("temperature", false);
     if (index == 0) {
-        failWithEntry(reader_.diagnostics, exit_code::kGridMissing,
+        failWithEntry(services_.diagnostics(), exit_code::kGridMissing,
                       "FATAL: could not find grid with label \"temperature\". \nThis grid must be ",
                       "present (either by interpolating ", "or by reading or as standard grid) ",
                       "for using dynamic phenology");
     }
-    temperature_ = reader_.gridRegistry->entry(index).grid;
+    temperature_ = services_.gridRegistry->entry(index).grid;
 }
 
 void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelOn) {
@@ -522,8 +525,8 @@ void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelO
         });
     }
 
-    auto storeDate = [&]() { reader_.currentDate = date; };
-    if (reader_.progressLineDue(date)) progressDueToday_ = true;
+    auto storeDate = [&]() { services_.currentDate = date; };
+    if (services_.progressLineDue(date)) progressDueToday_ = true;
     if (isLastStepOfDay(date.hour)) {
         writeProgress(date);
         storeDate();
@@ -550,7 +553,7 @@ void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelO
     // The fix-point stacks go out as their write code asks (at the end of the run).
     if (startTimes_) {
         storeDate();
-        for (int layer = 1; layer <= layerCount_; ++layer) reader_.writeCurrentStack(startTimeIndices_[layer]);
+        for (int layer = 1; layer <= layerCount_; ++layer) services_.writeCurrentStack(startTimeIndices_[layer]);
     }
 }
 
@@ -580,7 +583,7 @@ LanduseDayValues& VegetationGrids::dayValues(LanduseEntry& entry, double z, int 
 }
 
 void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int year) {
-    DiagnosticsStream& log = *reader_.diagnostics;
+    DiagnosticsStream& log = *services_.diagnostics();
     const double z = elevation(r, c);
     LanduseEntry* const first = entryAt(1, r, c);
     // The first layer's slot serves its surface values and its layer values.
@@ -596,8 +599,8 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         albedo_[r][c] = v.albedo;
         evaporationResistance_[r][c] = v.evaporationResistance;
     } else {
-        albedo_[r][c] = reader_.nodata;
-        evaporationResistance_[r][c] = reader_.nodata;
+        albedo_[r][c] = services_.nodata;
+        evaporationResistance_[r][c] = services_.nodata;
     }
 
     // The deepest root zone of the day before, first layer first.
@@ -608,9 +611,9 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
         if (!entry) {
             for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness})
-                cell(kind) = reader_.nodata;
+                cell(kind) = services_.nodata;
             if (periodGrids_)
-                for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = reader_.nodata;
+                for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = services_.nodata;
             continue;
         }
         if (cell(RootDepth) > deepest) {
@@ -668,7 +671,7 @@ void VegetationGrids::countVegetationDuration() {
         for (int layer = 1; layer <= layerCount_; ++layer) {
             double& duration = grids_[VegetationDuration][layer][r][c];
             if (!inside)
-                duration = reader_.nodata;
+                duration = services_.nodata;
             else if (grids_[VegetationStart][layer][r][c] >= 0 && grids_[VegetationStop][layer][r][c] <= 0)
                 duration += 1.0;
         }
@@ -691,7 +694,7 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
     if (!writeNow && !resetNow) return;
     for (int i = 1; i < kGridTableLimit; ++i) {
-        GridTableEntry& entry = reader_.gridRegistry->entry(i);
+        GridTableEntry& entry = services_.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode == 0) continue;
         if (writeNow) entry.accumulation.requestVegetationPeriodWrite();
         if (resetNow) entry.accumulation.requestVegetationPeriodRestart();
@@ -788,7 +791,7 @@ double stressed(const LanduseEntry& entry, double stress, double x) {
 
 void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
     const int method = entry.getMethod();
-    FixPoints points(entry, cell.levels, d, reader_.nodata);
+    FixPoints points(entry, cell.levels, d, services_.nodata);
     if (method == kDynamicPhenology1 || entry.isPhenologyActive())
         phenologyOfMethod1(entry, cell, points, d);
     else if (method == kDynamicPhenology2)
@@ -903,7 +906,7 @@ void VegetationGrids::leafFall(LanduseEntry& entry, CellPhenology& cell, int d, 
 
 void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
-    const GridTableEntry& entry = reader_.gridRegistry->entry(startTimesIndex_);
+    const GridTableEntry& entry = services_.gridRegistry->entry(startTimesIndex_);
     if (!entry.stack) return;
-    reader_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(reader_.output));
+    services_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(services_.output));
 }

@@ -43,8 +43,9 @@
 #include "framework/run/owned_grid.h"
 #include "landuse/landuse_day_table.h"
 
-class ModelObject;
+class ControlFileCursor;
 class LanduseEntry;
+class PartServices;
 struct LanduseLayers;
 
 class VegetationGrids {
@@ -68,10 +69,10 @@ public:
         kLayerGridCount
     };
 
-    // reader: the control-file reader, whose grid table, geometry, own rows,
-    // row ranges, instance number, hour shift, log interval and current date
-    // are used.
-    explicit VegetationGrids(ModelObject& reader);
+    // services: the control-file reader's, whose grid table, geometry, own
+    // rows, row ranges, instance number, hour shift, log interval and current
+    // date are used; cursor: the reader's, for the name of the control file.
+    VegetationGrids(PartServices& services, const ControlFileCursor& cursor);
 
     // Start-up, once the land-use codes are table positions and the layer grids
     // exist: creates or adopts the grids and fills them for the start date.
@@ -191,7 +192,8 @@ private:
     void phenologyOfMethod4(LanduseEntry& entry, CellPhenology& cell, FixPoints& points, int d, bool& coldDayCounted);
     void leafFall(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted);
 
-    ModelObject& reader_;
+    PartServices& services_;
+    const ControlFileCursor& cursor_;
     LanduseEntry* landuseTable_ = nullptr;
     int layerCount_ = 0;    // 0: no land-use layers, no grids
     int maxFixPoints_ = 0;  // m: the largest fix-point count of the land-use entries

@@ -40,10 +40,10 @@ int readTable(Table table, InternFileReader& file) {
     try {
         switch (table) {
             case Table::Landuse:
-                deleteLanduseTable(readLanduseTable(file.reader, 1));
+                deleteLanduseTable(readLanduseTable(file.reader.cursor, 1));
                 break;
             case Table::Multilayer:
-                deleteMultilayerLanduseTable(readMultilayerLanduseTable(file.reader));
+                deleteMultilayerLanduseTable(readMultilayerLanduseTable(file.reader.cursor));
                 break;
             case Table::Soil:
                 deleteSoilTable(readSoilTable(file.reader, 1));

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/reader_fixture.h"
 #include "controlfile/toy_catchment.h"
 #include "landuse/irrigation_entry.h"
-
-using korvo_test::ReaderFixture;
+#include "landuse/services_fixture.h"
 
 namespace {
 
@@ -40,22 +38,27 @@ struct TableDeleter {
 };
 using Table = std::unique_ptr<IrrigationEntry, TableDeleter>;
 
+// The diagnostics file's form of a FATAL entry's text (given with its "FATAL: ").
+std::string fileForm(const std::string& fatalText) {
+    return DiagnosticsStream::escape(fatalText.substr(fatalText.find(": ") + 2));
+}
+
 class IrrigationTableTest : public ::testing::Test {
 protected:
     // Reads the table of model variant 2 from the intern text; the code thrown, or -1.
     int read(const std::string& intern, int variant = 2) {
         fixture.open(intern);
         IrrigationEntry* read = nullptr;
-        const int code = thrownCode([&] { read = readIrrigationTable(fixture.reader, variant, irrigationSwitch); });
+        const int code = thrownCode([&] { read = readIrrigationTable(fixture.cursor, variant, irrigationSwitch); });
         table.reset(read);
         return code;
     }
     std::string lastFatal() const {
-        const std::vector<std::string> fatal = fixture.fatalEntries();
+        const std::vector<std::string> fatal = fixture.diag.entries(0);
         return fatal.empty() ? std::string() : fatal.back();
     }
 
-    ReaderFixture fixture;
+    korvo_test::ServicesFixture fixture;
     Table table;
     int irrigationSwitch = -1;
 };
@@ -71,7 +74,7 @@ const char kFourMethods[] =
 }  // namespace
 
 TEST_F(IrrigationTableTest, EveryMethodOfTheTable) {
-    ASSERT_EQ(read(kFourMethods), -1) << fixture.console.str();
+    ASSERT_EQ(read(kFourMethods), -1) << fixture.console();
     ASSERT_TRUE(table);
     EXPECT_EQ(irrigationSwitch, 1);
     ASSERT_EQ(table.get()[0].code, 4);
@@ -100,7 +103,7 @@ TEST_F(IrrigationTableTest, EveryMethodOfTheTable) {
     EXPECT_EQ(rows[4].minEtrEtp, 0.7);
     EXPECT_EQ(rows[4].psiDry, 20.0);
     EXPECT_EQ(rows[4].psiWet, 3.45);
-    EXPECT_TRUE(fixture.fatalEntries().empty());
+    EXPECT_TRUE(fixture.diag.entries(0).empty());
 }
 
 TEST_F(IrrigationTableTest, VariantOneOrSwitchOffReadsNoTable) {
@@ -141,8 +144,9 @@ TEST_F(IrrigationTableTest, ScheduleRules) {
     };
     for (const Case& c : cases) {
         IrrigationEntry entry;
-        ASSERT_EQ(thrownCode([&] { expandIrrigationSchedule(fixture.diag, c.text, 1, monthLength, entry); }), -1)
-            << c.text << fixture.console.str();
+        ASSERT_EQ(thrownCode([&] { expandIrrigationSchedule(*fixture.diag.stream(), c.text, 1, monthLength, entry); }),
+                  -1)
+            << c.text << fixture.console();
         expectEvents(entry, c.events, c.text);
     }
 }
@@ -171,12 +175,12 @@ TEST_F(IrrigationTableTest, WrongScheduleRulesEndWithTheHelpText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(head + c.rules + "\n"), 29) << c.what;
-        EXPECT_EQ(lastFatal(), ReaderFixture::fileForm(ruleError + kIrrigationRuleHelp)) << c.what;
+        EXPECT_EQ(lastFatal(), fileForm(ruleError + kIrrigationRuleHelp)) << c.what;
     }
     // The help text of the schedule rules, as the console shows it.
-    EXPECT_NE(fixture.console.str().find("irrigation description for irrigation type 2 is wrong there are 4 possible "
-                                         "ways to define irrigation rules:\ntwo schedule variants:\n1.: \"starting "
-                                         "from MM DD with XX mm to MM DD with YY mm every ZZ day\"\n"),
+    EXPECT_NE(fixture.console().find("irrigation description for irrigation type 2 is wrong there are 4 possible "
+                                     "ways to define irrigation rules:\ntwo schedule variants:\n1.: \"starting "
+                                     "from MM DD with XX mm to MM DD with YY mm every ZZ day\"\n"),
               std::string::npos);
 }
 
@@ -206,7 +210,7 @@ TEST_F(IrrigationTableTest, RowsThatCannotBeRead) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(head + c.row), 29) << c.what;
-        EXPECT_EQ(lastFatal(), ReaderFixture::fileForm("FATAL: for irrigation code 2" + c.fatal)) << c.what;
+        EXPECT_EQ(lastFatal(), fileForm("FATAL: for irrigation code 2" + c.fatal)) << c.what;
     }
 }
 
@@ -221,8 +225,8 @@ TEST_F(IrrigationTableTest, ValuesOutsideTheirRanges) {
     };
     for (const auto& [row, fatal] : cases) {
         EXPECT_EQ(read(head + row), 29) << row;
-        EXPECT_EQ(lastFatal(), ReaderFixture::fileForm(
-                                   "FATAL: error in control file, [irrigation_table] irrigation type 2 key " + fatal))
+        EXPECT_EQ(lastFatal(),
+                  fileForm("FATAL: error in control file, [irrigation_table] irrigation type 2 key " + fatal))
             << row;
     }
 }
@@ -233,26 +237,25 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
     fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 1}, {1, 1, -9999}});
     // 0 and below carry no irrigation; outside the catchment nothing is checked.
     Grid codes = fixture.addGrid(5, "irrigation_codes", "irr.asc", {{14, 0, -3}, {11, 12, 77}});
-    ASSERT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 5, table.get()); }), -1) << fixture.console.str();
+    ASSERT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.services, 5, table.get()); }), -1) << fixture.console();
     const double expected[2][3] = {{4, 0, -3}, {1, 2, 77}};
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 3; ++c) EXPECT_EQ(codes[r][c], expected[r - 1][c - 1]) << r << "," << c;
-    EXPECT_NE(fixture.console.str().find("1.: checking codes in irrigation grid\n2.:replacing codes in irrigation grid "
-                                         "irr.asc\n11 replaced by 1 ...\n"),
+    EXPECT_NE(fixture.console().find("1.: checking codes in irrigation grid\n2.:replacing codes in irrigation grid "
+                                     "irr.asc\n11 replaced by 1 ...\n"),
               std::string::npos)
-        << fixture.console.str();
+        << fixture.console();
 
     // A code missing from the table ends the run before any cell changes.
     setGridRows(codes, {{14, 15, -3}, {11, 12, 77}});
-    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 5, table.get()); }), 31);
-    EXPECT_EQ(lastFatal(),
-              ReaderFixture::fileForm("FATAL: \n-----------------------------------------------------------------------"
-                                      "\nirrigation type 15 in grid irr.asc (irrigation_codes)\nis not present in the "
-                                      "irrigation table in the control file \n-----------------------------------------"
-                                      "------------------------------\n\n"));
+    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.services, 5, table.get()); }), 31);
+    EXPECT_EQ(lastFatal(), fileForm("FATAL: \n-----------------------------------------------------------------------"
+                                    "\nirrigation type 15 in grid irr.asc (irrigation_codes)\nis not present in the "
+                                    "irrigation table in the control file \n-----------------------------------------"
+                                    "------------------------------\n\n"));
     EXPECT_EQ(codes[1][1], 14);
     // No grid: nothing to check.
-    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 0, table.get()); }), -1);
+    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.services, 0, table.get()); }), -1);
 }
 
 // The reader of a run is of model variant 1: stage 5 reads no irrigation

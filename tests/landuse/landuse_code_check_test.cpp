@@ -11,6 +11,7 @@
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
+#include "landuse/services_fixture.h"
 
 namespace {
 
@@ -29,23 +30,23 @@ struct Type {
 class LanduseCodeCheck : public ::testing::Test {
 protected:
     LanduseCodeCheck() {
-        reader().gridRegistry = &registry;
-        reader().nrows = 2;
-        reader().ncols = 3;
-        reader().nodata = -9999;
+        services().gridRegistry = &registry;
+        services().nrows = 2;
+        services().ncols = 3;
+        services().nodata = -9999;
         add(1, "zone", "zone.asc", {{1, 1, -9999}, {1, 1, 1}});
         landuse = add(2, "landuse", "landuse.asc", {{0, 0, 0}, {0, 0, 0}});
     }
     ~LanduseCodeCheck() override {
         for (int i = 1; i <= 2; ++i) {
-            file.reader.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
-            file.reader.unregisterGrid(i);
+            file.memory.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
+            file.services.unregisterGrid(i);
         }
     }
-    ModelObject& reader() { return file.reader; }
+    PartServices& services() { return file.services; }
     Grid add(int index, const std::string& name, const std::string& fileName, const Values& values) {
-        Grid grid = file.reader.matrix(1, 2, 1, 3, 2);
-        file.reader.registerGrid(index, fileName, grid, nullptr, 0, name, 0, 1, 2);
+        Grid grid = file.memory.matrix(1, 2, 1, 3, 2);
+        file.services.registerGrid(index, fileName, grid, nullptr, 0, name, 0, 1, 2);
         set(grid, values);
         return grid;
     }
@@ -74,7 +75,7 @@ protected:
         }
     }
     int check() {
-        return thrownCode([&] { checkLanduseCodes(reader(), 2, landuseTable.get(), multilayerTable.get()); });
+        return thrownCode([&] { checkLanduseCodes(services(), 2, landuseTable.get(), multilayerTable.get()); });
     }
     std::vector<int> layerCodes(int type) const {
         std::vector<int> codes;
@@ -84,7 +85,7 @@ protected:
     }
 
     GridRegistry registry;
-    InternFileReader file;
+    korvo_test::ServicesFixture file;
     Grid landuse = nullptr;
     std::unique_ptr<LanduseEntry[]> landuseTable;
     std::unique_ptr<MultilayerLanduseEntry[]> multilayerTable;
@@ -203,7 +204,7 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CapturedDiagnostics log;
-        reader().diagnostics = log.stream();
+        file.memory.diagnostics = log.stream();
         useLanduseCodes(c.landuseCodes);
         if (c.types.empty())
             multilayerTable.reset();
@@ -213,22 +214,22 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
         EXPECT_EQ(check(), c.exitCode);
         EXPECT_EQ(values(), c.after);
         EXPECT_EQ(log.console(), c.console);
-        reader().diagnostics = file.diag.stream();
+        file.memory.diagnostics = file.diag.stream();
     }
 }
 
 // A land-use grid resampled from another cell size holds means of codes:
 // the refusal of a fraction names that cause and the file's cell size.
 TEST_F(LanduseCodeCheck, AFractionOfAResampledGridNamesTheResampling) {
-    reader().cellsize = 100;
-    reader().output.InitialStateDirectory = "input/";
+    services().cellsize = 100;
+    services().output.InitialStateDirectory = "input/";
     useLanduseCodes({3, 5});
     for (const bool resampled : {false, true}) {
         SCOPED_TRACE(resampled);
-        reader().resampledGrids.clear();
-        if (resampled) reader().resampledGrids["input/landuse.asc"] = 25;
+        services().resampledGrids.clear();
+        if (resampled) services().resampledGrids["input/landuse.asc"] = 25;
         CapturedDiagnostics log;
-        reader().diagnostics = log.stream();
+        file.memory.diagnostics = log.stream();
         set(landuse, {{3, 5, 3}, {3.5, 3, 3}});
         EXPECT_EQ(check(), 31);
         const std::string cause = resampled ? "because the grid was resampled from its cell size 25 to the model's "
@@ -237,7 +238,7 @@ TEST_F(LanduseCodeCheck, AFractionOfAResampledGridNamesTheResampling) {
                                             : "";
         EXPECT_EQ(log.console(),
                   "1.: checking codes in land use grid\n" + missing(3.5, "is not a whole number \n" + cause));
-        reader().diagnostics = file.diag.stream();
+        file.memory.diagnostics = file.diag.stream();
     }
 }
 
@@ -256,8 +257,8 @@ TEST_F(LanduseCodeCheck, LayerCodesBecomeLandusePositionsOnce) {
 TEST_F(LanduseCodeCheck, NoLandUseGridOrAnotherInstanceDoesNothing) {
     useLanduseCodes({5});
     set(landuse, {{3, 3, 3}, {3, 3, 3}});
-    EXPECT_EQ(thrownCode([&] { checkLanduseCodes(reader(), 0, landuseTable.get(), nullptr); }), -1);
-    reader().instances.rank = 1;
+    EXPECT_EQ(thrownCode([&] { checkLanduseCodes(services(), 0, landuseTable.get(), nullptr); }), -1);
+    services().instances.rank = 1;
     EXPECT_EQ(check(), -1);
     EXPECT_EQ(file.console(), "");
 }
@@ -270,16 +271,17 @@ TEST_F(LanduseCodeCheck, AGridReadAgainHoldsPositionsBeforeItIsUsed) {
 
     // The periodic file holds multilayer codes again.
     set(landuse, {{20, 20, -9999}, {10, 10, 20}});
-    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), multilayerTable.get()); }), -1);
+    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(services(), 2, landuseTable.get(), multilayerTable.get()); }),
+              -1);
     EXPECT_EQ(values(), (Values{{1, 1, -9999}, {2, 2, 1}}));
     EXPECT_EQ(layerCodes(1), (std::vector<int>{2, 1}));  // replaced at start-up, not again
 
     // Without a multilayer table the codes are land-use codes; a bad file ends the run.
     set(landuse, {{4, 5, -9999}, {4, 4, 5}});
-    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), nullptr); }), -1);
+    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(services(), 2, landuseTable.get(), nullptr); }), -1);
     EXPECT_EQ(values(), (Values{{2, 1, -9999}, {2, 2, 1}}));
     set(landuse, {{4, 5, 5}, {4, 4, 7}});
-    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(reader(), 2, landuseTable.get(), nullptr); }), 31);
+    EXPECT_EQ(thrownCode([&] { replaceLanduseGridCodes(services(), 2, landuseTable.get(), nullptr); }), 31);
 }
 
 TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
@@ -287,11 +289,11 @@ TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
     useTypes({{20, {4, 5}}, {10, {5, -9999}}});
     set(landuse, {{10, 20, 10}, {20, 10, 10}});
     ASSERT_EQ(check(), -1) << file.console();
-    const LanduseLayers layers = setUpLanduseLayers(reader(), multilayerTable.get());
+    const LanduseLayers layers = setUpLanduseLayers(services(), multilayerTable.get());
     ASSERT_EQ(layers.layerCount, 2);
 
     set(landuse, {{20, 20, -9999}, {10, 10, 20}});
-    refreshLanduseGrid(reader(), 2, layers, landuseTable.get(), multilayerTable.get());
+    refreshLanduseGrid(services(), 2, layers, landuseTable.get(), multilayerTable.get());
     auto layerValues = [&](int j) {
         const Grid g = layers.grids[j];
         return Values{{g[1][1], g[1][2], g[1][3]}, {g[2][1], g[2][2], g[2][3]}};
@@ -302,10 +304,10 @@ TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
 
     // Another periodic grid is left alone.
     const std::string before = file.console();
-    refreshLanduseGrid(reader(), 1, layers, landuseTable.get(), multilayerTable.get());
+    refreshLanduseGrid(services(), 1, layers, landuseTable.get(), multilayerTable.get());
     EXPECT_EQ(file.console(), before);
     for (int index : layers.createdIndices) {
-        file.reader.freeMatrix(registry.entry(index).grid, 1, 2, 1, 3);
-        file.reader.unregisterGrid(index);
+        file.memory.freeMatrix(registry.entry(index).grid, 1, 2, 1, 3);
+        file.services.unregisterGrid(index);
     }
 }

@@ -15,6 +15,7 @@
 #include "framework/output/statistic_file_record.h"
 #include "framework/run/application_part_factory.h"
 #include "framework/run/hand_over_settings.h"
+#include "framework/stand_in_parts.h"
 #include "framework/toy_run.h"
 #include "support/test_files.h"
 
@@ -90,4 +91,14 @@ TEST(LanduseModelPart, TheSoilSwitchDecidesWhetherTheParametersFollowTheDay) {
         run.step(StepDate{2001, 6, 15, 23}, soilModelOn);
         EXPECT_EQ(run.valueAtFirstCellOf("leaf_area_index1", 2) != start, soilModelOn) << soilModelOn;
     }
+}
+
+TEST(LanduseModelPart, AReaderWithoutServicesForTheLandUseGetsNone) {
+    // The land use works on the reader's services; a reader of another kind
+    // offers none, and its place stays empty.
+    korvo_test::StandInScript script;
+    korvo_test::StandInReader reader(script);
+    EXPECT_EQ(reader.landuseServices().services, nullptr);
+    ApplicationPartFactory factory;
+    EXPECT_EQ(factory.createLanduse(reader), nullptr);
 }

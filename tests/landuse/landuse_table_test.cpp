@@ -6,6 +6,7 @@
 
 #include "controlfile/table_reader_support.h"
 #include "landuse/landuse_entry.h"
+#include "landuse/services_fixture.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ using Table = std::unique_ptr<LanduseEntry[], void (*)(LanduseEntry*)>;
 struct TableRead {
     explicit TableRead(const std::string& content, int modelVariant = 1) : file(content) {
         try {
-            table.reset(readLanduseTable(file.reader, modelVariant));
+            table.reset(readLanduseTable(file.cursor, modelVariant));
         } catch (int thrown) {
             code = thrown;
         }
     }
-    InternFileReader file;
+    korvo_test::ServicesFixture file;
     Table table{nullptr, deleteLanduseTable};
     int code = 0;
 };

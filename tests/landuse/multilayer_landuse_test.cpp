@@ -7,6 +7,7 @@
 #include "framework/grids/grid_registry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/multilayer_landuse_entry.h"
+#include "landuse/services_fixture.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ using Table = std::unique_ptr<MultilayerLanduseEntry[], void (*)(MultilayerLandu
 struct TableRead {
     explicit TableRead(const std::string& content) : file(content) {
         try {
-            table.reset(readMultilayerLanduseTable(file.reader));
+            table.reset(readMultilayerLanduseTable(file.cursor));
         } catch (int thrown) {
             code = thrown;
         }
     }
-    InternFileReader file;
+    korvo_test::ServicesFixture file;
     Table table{nullptr, deleteMultilayerLanduseTable};
     int code = 0;
 };
@@ -169,25 +170,25 @@ namespace {
 class LayerGrids : public ::testing::Test {
 protected:
     LayerGrids() {
-        file.reader.gridRegistry = &registry;
-        file.reader.nrows = 2;
-        file.reader.ncols = 3;
-        file.reader.nodata = -9999;
+        file.services.gridRegistry = &registry;
+        file.services.nrows = 2;
+        file.services.ncols = 3;
+        file.services.nodata = -9999;
         add(1, "zone", {{1, 1, -9999}, {1, 1, 1}});
         add(2, "landuse", {{1, 2, 1}, {2, 2, 1}});
     }
     ~LayerGrids() override {
         for (int i = 1; i < kGridTableLimit; ++i) {
             if (registry.entry(i).gridName.empty()) continue;
-            file.reader.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
-            file.reader.unregisterGrid(i);
+            file.memory.freeMatrix(registry.entry(i).grid, 1, 2, 1, 3);
+            file.services.unregisterGrid(i);
         }
     }
     Grid add(int index, const std::string& name, const std::vector<std::vector<double>>& values) {
-        Grid grid = file.reader.matrix(1, 2, 1, 3, 2);
+        Grid grid = file.memory.matrix(1, 2, 1, 3, 2);
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= 3; ++c) grid[r][c] = values[r - 1][c - 1];
-        file.reader.registerGrid(index, name, grid, nullptr, 0, name, 0, 1, 2);
+        file.services.registerGrid(index, name, grid, nullptr, 0, name, 0, 1, 2);
         return grid;
     }
     std::vector<std::vector<double>> values(Grid grid) {
@@ -200,14 +201,14 @@ protected:
         return std::move(read.table);
     }
     GridRegistry registry;
-    InternFileReader file;
+    korvo_test::ServicesFixture file;
 };
 
 }  // namespace
 
 TEST_F(LayerGrids, EachLayerGetsTheLandUsePositionsOfItsTypes) {
     Table table = twoTypes();
-    const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
+    const LanduseLayers layers = setUpLanduseLayers(file.services, table.get());
     ASSERT_EQ(layers.layerCount, 2);
     EXPECT_EQ(layers.indices, (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{3, 4}));
@@ -225,7 +226,7 @@ TEST_F(LayerGrids, EachLayerGetsTheLandUsePositionsOfItsTypes) {
 TEST_F(LayerGrids, CellsOfOtherInstancesGetNodata) {
     add(3, "MPIRegions", {{0, 1, 0}, {0, 0, 1e308}});
     Table table = twoTypes();
-    const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
+    const LanduseLayers layers = setUpLanduseLayers(file.services, table.get());
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{4, 5}));
     EXPECT_EQ(values(layers.grids[1]), (std::vector<std::vector<double>>{{2, -9999, -9999}, {1, 1, -9999}}));
 }
@@ -233,46 +234,46 @@ TEST_F(LayerGrids, CellsOfOtherInstancesGetNodata) {
 TEST_F(LayerGrids, LayerGridsTakeOnlyFreeEntries) {
     add(4, "occupied", {{0, 0, 0}, {0, 0, 0}});
     Table table = twoTypes();
-    const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
+    const LanduseLayers layers = setUpLanduseLayers(file.services, table.get());
     EXPECT_EQ(layers.createdIndices, (std::vector<int>{3, 5}));
     EXPECT_EQ(registry.entry(4).gridName, "occupied");
     EXPECT_EQ(registry.entry(5).gridName, "landuse2");
 }
 
 TEST_F(LayerGrids, WithoutAMultilayerTableTheLandUseGridIsTheOnlyLayer) {
-    const LanduseLayers layers = setUpLanduseLayers(file.reader, nullptr);
+    const LanduseLayers layers = setUpLanduseLayers(file.services, nullptr);
     EXPECT_EQ(layers.layerCount, 1);
     EXPECT_EQ(layers.grids, (std::vector<Grid>{registry.entry(2).grid, registry.entry(2).grid}));
     EXPECT_TRUE(layers.createdIndices.empty());
     EXPECT_EQ(registry.entry(2).gridName, "landuse1");
     EXPECT_EQ(registry.entry(2).fileName, "landuse");
-    EXPECT_EQ(file.reader.findGrid("landuse", false), 0);
+    EXPECT_EQ(file.services.findGrid("landuse", false), 0);
 }
 
 TEST_F(LayerGrids, WithoutALandUseGridThereAreNoLayers) {
     registry.entry(2).gridName = "elevation";
     Table table = twoTypes();
-    const LanduseLayers layers = setUpLanduseLayers(file.reader, table.get());
+    const LanduseLayers layers = setUpLanduseLayers(file.services, table.get());
     EXPECT_EQ(layers.layerCount, 0);
     EXPECT_TRUE(layers.grids.empty());
-    EXPECT_EQ(file.reader.findGrid("landuse1", false), 0);
+    EXPECT_EQ(file.services.findGrid("landuse1", false), 0);
 }
 
 TEST_F(LayerGrids, FailuresEndTheRunWithOneClearEntry) {
     Table table = twoTypes();
-    file.reader.gridRegistry->entry(2).grid[2][2] = 3;  // no multilayer position
-    EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.reader, table.get()); }), 311);
+    file.services.gridRegistry->entry(2).grid[2][2] = 3;  // no multilayer position
+    EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.services, table.get()); }), 311);
     EXPECT_EQ(file.console(),
               "landuse grid cell (row 2, column 2) holds 3, which is no position of the multilayer-landuse table "
               "(1 to 2)\n");
-    EXPECT_EQ(file.reader.findGrid("landuse1", false), 0);
+    EXPECT_EQ(file.services.findGrid("landuse1", false), 0);
 
-    file.reader.gridRegistry->entry(2).grid[2][2] = 1;
+    file.services.gridRegistry->entry(2).grid[2][2] = 1;
     for (int i = 3; i < kGridTableLimit; ++i) registry.entry(i).gridName = "full";
     CapturedDiagnostics fullDiag;
-    file.reader.diagnostics = fullDiag.stream();
-    EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.reader, table.get()); }), 12);
+    file.memory.diagnostics = fullDiag.stream();
+    EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.services, table.get()); }), 12);
     EXPECT_EQ(fullDiag.console(), "no free grid found in memory (at position 1000)\n\n");
     for (int i = 3; i < kGridTableLimit; ++i) registry.entry(i).gridName.clear();
-    file.reader.diagnostics = file.diag.stream();
+    file.memory.diagnostics = file.diag.stream();
 }

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/framework_test_support.h"
 #include "framework/grids/grid_registry.h"
-#include "framework/run/model_object.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
+#include "landuse/services_fixture.h"
 #include "support/test_files.h"
 
 namespace {
@@ -24,21 +23,20 @@ constexpr double kNodata = -9999;
 // The items every block needs besides its method, fix points and curves.
 const std::string kEntryItems = "RootDist = 1; TReduWet = 0.95; HReduDry = 3; ";
 
-// A model grid of 2 x 2 cells with a grid table and the reader of the
-// control file; every grid registered by the test or by the set-up is freed
-// at the end.
-class VegetationModel {
+// A model grid of 2 x 2 cells with a grid table and the services of the
+// control-file reader; every grid registered by the test or by the set-up is
+// freed at the end.
+class VegetationModel : public korvo_test::ServicesFixture {
 public:
-    VegetationModel() : reader(diag.stream(), "") {
-        reader.moduleName = "defaults";
-        reader.gridRegistry = &table;
-        reader.nrows = 2;
-        reader.ncols = 2;
-        reader.firstRow = 1;
-        reader.lastRow = 2;
-        reader.nodata = kNodata;
-        reader.setLogInterval(1);
-        reader.setEndTime(StepDate{2100, 12, 31, 23});  // no end-of-run output during the tests
+    VegetationModel() {
+        services.gridRegistry = &table;
+        services.nrows = 2;
+        services.ncols = 2;
+        services.firstRow = 1;
+        services.lastRow = 2;
+        services.nodata = kNodata;
+        services.setLogInterval(1);
+        services.period.end = StepDate{2100, 12, 31, 23};  // no end-of-run output during the tests
         add("zone", {{1, 1}, {1, kNodata}});
         add("elevation", {{400, 500}, {400, 400}});
         add("albedo", {{0.25, 0.25}, {0.25, 0.25}});
@@ -47,16 +45,16 @@ public:
         for (int i = 1; i < kGridTableLimit; ++i) {
             GridTableEntry& entry = table.entry(i);
             if (entry.gridName.empty()) continue;
-            reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
-            reader.freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
-            reader.unregisterGrid(i);
+            memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+            memory.freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
+            services.unregisterGrid(i);
         }
     }
 
     // Registers a grid of rows 1..2 in the first free entry.
     Grid add(const std::string& name, const Values& values, int writeCode = 0) {
-        Grid grid = reader.matrix(1, 2, 1, 2, 2);
-        reader.registerGrid(reader.gridRegistry->firstFree(), name, grid, nullptr, 0, name, writeCode, 1, 2);
+        Grid grid = memory.matrix(1, 2, 1, 2, 2);
+        services.registerGrid(services.gridRegistry->firstFree(), name, grid, nullptr, 0, name, writeCode, 1, 2);
         set(grid, values);
         return grid;
     }
@@ -65,7 +63,7 @@ public:
             for (int c = 1; c <= 2; ++c) grid[r][c] = values[r - 1][c - 1];
     }
     Grid grid(const std::string& name) {
-        const int index = reader.findGrid(name, true);
+        const int index = services.findGrid(name, true);
         EXPECT_GT(index, 0) << name;
         return index > 0 ? table.entry(index).grid : nullptr;
     }
@@ -103,21 +101,19 @@ public:
     }
     // Days first..last of a month in hourly steps (data stamped at the start of the hour).
     void hourlyDays(VegetationGrids& grids, int first, int last, int month, int year) {
-        reader.period.minToIntEnd = 60;
-        reader.period.hourShift = 1;
+        services.period.minToIntEnd = 60;
+        services.period.hourShift = 1;
         for (int day = first; day <= last; ++day)
             for (int hour = 0; hour < 24; ++hour) step(grids, hour, day, month, year, 60);
     }
     // One daily step (data stamped at the start of the day).
     void dailyStep(VegetationGrids& grids, int day, int month, int year) {
-        reader.period.minToIntEnd = 1440;
-        reader.period.hourShift = 24;
+        services.period.minToIntEnd = 1440;
+        services.period.hourShift = 24;
         step(grids, 0, day, month, year, 1440);
     }
 
-    GridRegistry table;
-    CapturedDiagnostics diag;
-    ModelObject reader;
+    GridRegistry& table = registry;
     std::unique_ptr<LanduseEntry[]> landuse;
     int readerGridCount = 0;
     bool soilModelOn = false;
@@ -153,7 +149,7 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
     askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 1}, {kNodata, kNodata}}, {{2, kNodata}, {kNodata, kNodata}}});
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     // 20 February 2001, day 51: halfway from day 1 to 101 at 400 m, 40 % from
     // day 11 to 111 at 500 m.
     grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
@@ -188,41 +184,41 @@ TEST_F(VegetationFixture, ParameterGridsOfTheStartDate) {
     // standard grid adopted; each created grid is registered under its name.
     EXPECT_FALSE(grids.hasDynamicPhenology());
     EXPECT_EQ(readerGridCount, 1 + 9 + 8);
-    EXPECT_EQ(reader.findGrid("TemperatureAVG", true), 0);
-    EXPECT_EQ(reader.findGrid("Pheno_start1", true), 0);
+    EXPECT_EQ(services.findGrid("TemperatureAVG", true), 0);
+    EXPECT_EQ(services.findGrid("Pheno_start1", true), 0);
     const GridTableEntry& created = table.entry(grids.getLayerGridIndex(VegetationGrids::Roughness, 2));
     EXPECT_EQ(created.fileName, "RoughnessLength2");
     EXPECT_EQ(created.outputMode, 0);
     EXPECT_EQ(created.firstRow, 1);
     EXPECT_EQ(created.lastRow, 2);
-    EXPECT_EQ(grids.getLayerGridIndex(VegetationGrids::LeafAreaIndex, 2), reader.findGrid("leaf_area_index2", true));
+    EXPECT_EQ(grids.getLayerGridIndex(VegetationGrids::LeafAreaIndex, 2), services.findGrid("leaf_area_index2", true));
 }
 
 TEST_F(VegetationFixture, FromLandUseCodesToTheGridsOfOneLayer) {
     // Without a multilayer table the checked land-use grid itself is layer 1.
     useEntries({"7" + kGrass.substr(1), "9" + kMoss.substr(1)});
     add("landuse", {{7, 9}, {7, 9}});
-    checkLanduseCodes(reader, reader.findGrid("landuse", false), landuse.get(), nullptr);
-    const LanduseLayers layers = setUpLanduseLayers(reader, nullptr);
-    VegetationGrids grids(reader);
+    checkLanduseCodes(services, services.findGrid("landuse", false), landuse.get(), nullptr);
+    const LanduseLayers layers = setUpLanduseLayers(services, nullptr);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
     EXPECT_EQ(grids.getLayerCount(), 1);
     expectNear(values("landuse1"), {{1, 2}, {1, 2}}, "landuse1");
     expectNear(values("root_depth1"), {{0.4, 0.01}, {0.4, kNodata}}, "root_depth1");
     for (const char* name : {"vegetation_coverage_degree1", "leaf_area_index1", "SurfaceCanopyResistance1",
                              "SurfaceIntercepResistance1", "RoughnessLength1", "SurfaceEvaporationResistance"})
-        EXPECT_GT(reader.findGrid(name, false), 0) << name;
-    EXPECT_EQ(reader.findGrid("root_depth2", true), 0);
+        EXPECT_GT(services.findGrid(name, false), 0) << name;
+    EXPECT_EQ(services.findGrid("root_depth2", true), 0);
     // No output asks for vegetation-period sums.
     for (const char* name : {"VegetationStart1", "VegetationStop1", "VegetationDuration1"})
-        EXPECT_EQ(reader.findGrid(name, true), 0) << name;
+        EXPECT_EQ(services.findGrid(name, true), 0) << name;
 }
 
 TEST_F(VegetationFixture, WithoutTheSoilModelTheStartValuesStayAndTheVegetationPeriodIsCounted) {
     askForVegetationPeriodSums();
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 2}, {1, kNodata}}});
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 20, 2, 2001, readerGridCount);
     for (int day = 21; day <= 23; ++day) dailyStep(grids, day, 2, 2001);
     // The grass's vegetation period has not begun; the moss sets none, so it counts every step.
@@ -238,7 +234,7 @@ TEST_F(VegetationFixture, TheDailyUpdateFollowsTheCurvesAndTheVegetationPeriod) 
     useEntries({kGrass, kMoss});
     const LanduseLayers layers = useLayers({{{1, 1}, {2, kNodata}}});
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     // From 9 to 12 April 2001 (days 99 to 102) the grass at 400 m passes fix
     // point 2 on day 101 and its vegetation period begins there.
     grids.generate(layers, landuse.get(), 9, 4, 2001, readerGridCount);
@@ -278,18 +274,18 @@ TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
         VegetationModel model;
         korvo_test::TempDir dir;
         if (c.asker == Asker::ControlFile)
-            model.reader.controlFileName = dir.write("run.ctl.intern", "[special_output]\nVegetationDuration1\n");
+            model.controlFileName = dir.write("run.ctl.intern", "[special_output]\nVegetationDuration1\n");
         if (c.asker == Asker::BeforeStart || c.asker == Asker::FreedEntry) model.askForVegetationPeriodSums();
         if (c.asker == Asker::FreedEntry) {
-            const int index = model.reader.findGrid("real_evaporation", false);
-            model.reader.freeMatrix(model.table.entry(index).grid, 1, 2, 1, 2);
-            model.reader.unregisterGrid(index);
+            const int index = model.services.findGrid("real_evaporation", false);
+            model.memory.freeMatrix(model.table.entry(index).grid, 1, 2, 1, 2);
+            model.services.unregisterGrid(index);
             ASSERT_EQ(model.table.entry(index).vegetationPeriodMode, 1);
         }
         model.useEntries({kGrass, kMoss});
         const LanduseLayers layers = model.useLayers({{{1, 2}, {1, kNodata}}});
         model.useSoilModel();
-        VegetationGrids grids(model.reader);
+        VegetationGrids grids(model.services, model.cursor);
         // Day 100 of 2001: the grass at 400 m begins its period on day 101.
         grids.generate(layers, model.landuse.get(), 10, 4, 2001, model.readerGridCount);
         EXPECT_EQ(grids.hasPeriodGrids(), c.atStart);
@@ -297,7 +293,7 @@ TEST(VegetationPeriodGrids, MadeOnlyWhenAnOutputOrTheControlFileNeedsThem) {
         if (c.asker == Asker::AtFirstStep) model.askForVegetationPeriodSums();
         for (int day = 10; day <= 12; ++day) model.dailyStep(grids, day, 4, 2001);
         EXPECT_EQ(grids.hasPeriodGrids(), c.made);
-        EXPECT_EQ(model.reader.findGrid("VegetationStart1", true) > 0, c.made);
+        EXPECT_EQ(model.services.findGrid("VegetationStart1", true) > 0, c.made);
         EXPECT_EQ(grids.getLayerGridIndex(VegetationGrids::VegetationDuration, 1) > 0, c.made);
         if (!c.made) continue;
         expectNear(model.values("VegetationStart1"), {{101, 0}, {101, nd}}, "VegetationStart1");
@@ -332,7 +328,7 @@ TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
     useEntries({rootDepthEntry(1, "0.2 1.2 0.2"), rootDepthEntry(2, "1.2 0.2 1.2")});
     const LanduseLayers layers = useLayers({{{1, 1}, {2, 1}}});
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
 
     struct Case {
@@ -356,8 +352,8 @@ TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
         }
     }
     // A step that ends no day sets no root zone.
-    reader.period.minToIntEnd = 60;
-    reader.period.hourShift = 1;
+    services.period.minToIntEnd = 60;
+    services.period.hourShift = 1;
     step(grids, 5, 13, 1, 2001, 60);
     EXPECT_TRUE(grids.getRootZoneChanges().empty());
 }
@@ -366,7 +362,7 @@ TEST_F(VegetationFixture, WithoutTheSoilModelNoRootZoneIsSet) {
     set(grid("zone"), {{1, 1}, {1, 1}});
     useEntries({rootDepthEntry(1, "0.2 1.2 0.2")});
     const LanduseLayers layers = useLayers({{{1, 1}, {1, 1}}});
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
     dailyStep(grids, 12, 1, 2001);
     EXPECT_TRUE(grids.getRootZoneChanges().empty());
@@ -377,7 +373,7 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
     Grid temperature = add("temperature", {{20, 20}, {20, 20}});
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 1, 5, 2001, readerGridCount);  // day 121
     ASSERT_TRUE(grids.hasDynamicPhenology());
     // A new growing-season start is open (not day 0), so the leaves wait for it.
@@ -388,8 +384,8 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
 
     // Hourly model steps under a daily evapotranspiration step (the 1440
     // minutes handed over): every hour still weighs 1/24 of the day's mean.
-    reader.period.minToIntEnd = 60;
-    reader.period.hourShift = 1;
+    services.period.minToIntEnd = 60;
+    services.period.hourShift = 1;
     set(temperature, {{26, 26}, {26, 26}});
     for (int hour = 0; hour < 6; ++hour) step(grids, hour, 1, 5, 2001, 1440);
     set(temperature, {{18, 18}, {18, 18}});
@@ -415,7 +411,7 @@ TEST_F(VegetationFixture, DynamicPhenologyStartsTheGrowingSeasonByForcing) {
     hourlyDays(grids, 4, 4, 5, 2001);
     expectNear(values("leaf_area_index1"), {{1 + 4.0 / 30, 1 + 4.0 / 30}, {1 + 4.0 / 30, kNodata}}, "LAI a day later");
     expectNear(values("root_depth1"), {{0.21, 0.21}, {0.21, kNodata}}, "root depth a day later");
-    const Stack days = table.entry(reader.findGrid("TemperatureMOVAVG7", true)).stack;
+    const Stack days = table.entry(services.findGrid("TemperatureMOVAVG7", true)).stack;
     const double newestFirst[] = {30, 30, 10, 20};
     for (int level = 1; level <= 4; ++level) EXPECT_NEAR(days[1][1][level], newestFirst[level - 1], 1e-9) << level;
 }
@@ -431,7 +427,7 @@ TEST_F(VegetationFixture, ForcingSumsReachTheFixPointsOfDynamicPhenology3) {
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}});
     add("temperature", {{10, 10}, {10, 10}});  // 10 degree-days a day
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 1, 1, 2001, readerGridCount);
     const Stack stack = table.entry(grids.getStartTimesIndex()).stack;
     const auto levels = [&]() { return std::vector<double>(stack[1][1], stack[1][1] + 5); };
@@ -463,7 +459,7 @@ TEST_F(VegetationFixture, ChillingUnitsFormATriangle) {
     // At the chilling base temperature, at the lower and upper offsets, halfway down.
     add("temperature", {{2, -3.4}, {12, 7}});
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 10, 1, 2001, readerGridCount);
     dailyStep(grids, 10, 1, 2001);
     expectNear(values("SumOfChillingUnits1"), {{1, 0}, {0, 0.5}}, "one day of chilling");
@@ -489,11 +485,11 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     const LanduseLayers layers = useLayers({{{1, 1}, {1, kNodata}}, {{1, 1}, {1, kNodata}}});
     add("temperature", {{0, 0}, {0, 0}});
     useSoilModel();
-    VegetationGrids grids(reader);
+    VegetationGrids grids(services, cursor);
     grids.generate(layers, landuse.get(), 7, 9, 2001, readerGridCount);  // day 250
     expectNear(values("Pheno_start2"), {{130, 130}, {130, kNodata}}, "growing season of the start");
     const Stack startTimes[] = {table.entry(grids.getStartTimesIndex()).stack,
-                                table.entry(reader.findGrid("MultipleStartTimes2", true)).stack};
+                                table.entry(services.findGrid("MultipleStartTimes2", true)).stack};
     EXPECT_EQ(table.entry(grids.getStartTimesIndex()).gridName, "MultipleStartTimes1");
     EXPECT_EQ(table.entry(grids.getStartTimesIndex()).outputMode, 3);
     EXPECT_EQ((std::vector<double>(startTimes[1][1][2], startTimes[1][1][2] + 6)),
@@ -503,7 +499,7 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     expectNear(values("StartDayOfLeaveFall"), {{0, 0}, {0, 0}}, "four cold days");
     dailyStep(grids, 11, 9, 2001);  // day 254
     expectNear(values("StartDayOfLeaveFall"), {{254, 254}, {254, 0}}, "the fifth cold day");
-    const Stack coldDays = table.entry(reader.findGrid("TemperatureMOVAVG7", true)).stack;
+    const Stack coldDays = table.entry(services.findGrid("TemperatureMOVAVG7", true)).stack;
     EXPECT_EQ(coldDays[1][1][0], 5);
     // Leaf fall moves fix point 4 to the day and fix point 5 with it, in both layers.
     for (const Stack stack : startTimes) {
@@ -514,9 +510,9 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     // The last step of the run writes each layer's fix points (write code 3);
     // the first layer's are saved again for a later start.
     korvo_test::TempDir output;
-    reader.output.DefaultOutputDirectory = output.path() + "/";
-    reader.output.WriteAsciiGrids = true;
-    reader.setEndTime(StepDate{2001, 9, 12, 0});
+    services.output.DefaultOutputDirectory = output.path() + "/";
+    services.output.WriteAsciiGrids = true;
+    services.period.end = StepDate{2001, 9, 12, 0};
     dailyStep(grids, 12, 9, 2001);
     grids.writeFinalStartTimes();
     for (const char* name : {"MultipleStartTimes1", "MultipleStartTimes2", "MultipleStartTimes1_End"}) {
@@ -537,9 +533,9 @@ TEST(VegetationGrids, TheLastStepOfADayReachesHour24WithTheShift) {
                           {24, 0, true},  {23, 30, false}, {12, 720, true}, {11, 720, false}};
     for (const Case& c : cases) {
         VegetationModel model;
-        model.reader.period.minToIntEnd = c.minToIntEnd;
-        model.reader.period.hourShift = c.minToIntEnd / 60;
-        VegetationGrids grids(model.reader);
+        model.services.period.minToIntEnd = c.minToIntEnd;
+        model.services.period.hourShift = c.minToIntEnd / 60;
+        VegetationGrids grids(model.services, model.cursor);
         grids.update(StepDate{2001, 5, 1, c.hour}, 60, false);
         EXPECT_EQ(model.diag.console(),
                   c.last ? "   actual parameters 1.5.2001 " + std::to_string(c.hour) + ". h\n" : "")
@@ -558,8 +554,8 @@ TEST(VegetationGrids, ProgressLinesEveryLogIntervalSteps) {
     };
     for (const Case& c : {Case{2, 1, 3}, Case{4, 1, 2}, Case{48, 24, 3}, Case{24, 24, 6}, Case{5, 24, 6}}) {
         VegetationModel model;
-        model.reader.setLogInterval(c.logInterval);
-        VegetationGrids grids(model.reader);
+        model.services.setLogInterval(c.logInterval);
+        VegetationGrids grids(model.services, model.cursor);
         for (int day = 1; day <= 6; ++day)
             for (int step = 1; step <= c.stepsPerDay; ++step)
                 grids.update(StepDate{2001, 5, day, step * 24 / c.stepsPerDay}, 1440 / c.stepsPerDay, false);
@@ -596,12 +592,12 @@ TEST(VegetationGrids, BalanceDaysAskForTheVegetationPeriodOutputs) {
         model.landuse[0].setJDVegetationWriteForBalance(c.writeDay);
         model.landuse[0].setJDVegetationResetForBalance(c.resetDay);
         const LanduseLayers layers = model.useLayers({{{1, 1}, {1, kNodata}}});
-        VegetationGrids grids(model.reader);
+        VegetationGrids grids(model.services, model.cursor);
         grids.generate(layers, model.landuse.get(), 1, 1, 2001, model.readerGridCount);
         model.add("summed", {{1, 1}, {1, 1}});
         model.add("plain", {{1, 1}, {1, 1}});
-        GridTableEntry& summed = model.table.entry(model.reader.findGrid("summed", true));
-        GridTableEntry& plain = model.table.entry(model.reader.findGrid("plain", true));
+        GridTableEntry& summed = model.table.entry(model.services.findGrid("summed", true));
+        GridTableEntry& plain = model.table.entry(model.services.findGrid("plain", true));
         summed.vegetationPeriodMode = 1;
         model.dailyStep(grids, c.day, c.month, c.year);
         EXPECT_EQ(summed.accumulation.vegetationPeriodWriteRequested(), c.write ? 1 : 0) << c.what;
@@ -645,7 +641,7 @@ TEST(VegetationGrids, FailuresEndTheRunWithOneClearEntry) {
                        : kGrass});
         const LanduseLayers layers = model.useLayers({{{c.layerValue, 1}, {1, kNodata}}});
         c.prepare(model);
-        VegetationGrids grids(model.reader);
+        VegetationGrids grids(model.services, model.cursor);
         const int code = thrownCode([&] {
             grids.generate(layers, model.landuse.get(), 1, 5, 2001, model.readerGridCount);
             model.dailyStep(grids, 1, 5, 2001);

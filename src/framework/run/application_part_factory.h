@@ -30,8 +30,9 @@ public:
                                                                            int statisticRecordCount,
                                                                            GridRegistry* gridRegistry);
     // The land use of the run, while `reader` reads the control file: it
-    // works on the reader's grid registry and parameter tables. Null: no land
-    // use (a reader of another kind).
+    // works on the reader's grid registry and parameter tables
+    // (ControlFileReaderPart::landuseServices). Null: no land use (a reader
+    // without them).
     virtual std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart& reader);
     // Interpolator of the variable `name`; its result grid goes to the free
     // grid-table entry `gridIndex`.

@@ -21,7 +21,9 @@
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/run/calendar.h"
 
+class ControlFileCursor;
 class DiagnosticsStream;
+class PartServices;
 struct HandOverSettings;
 struct StatisticFileRecord;
 struct TracerSpec;
@@ -71,6 +73,16 @@ public:
     virtual void connect(const PartConnections& connections) { (void)connections; }
 };
 
+// What the land use works on while the control file is read: the reader's
+// services (part_services.h: its grid table, geometry and parameter tables),
+// its cursor (control_file_cursor.h: the control file's name) and the first
+// day of the run as read. Both belong to the reader and last as long as it.
+struct LanduseServices {
+    PartServices* services = nullptr;  // none: a reader without land use
+    const ControlFileCursor* cursor = nullptr;
+    StepDate start;
+};
+
 // The control-file reader: reads the whole control file in stages, hands the
 // settings over, keeps its grids up to date and writes them.
 class ControlFileReaderPart : public ApplicationPart {
@@ -88,6 +100,9 @@ public:
     // read, and the grids it makes take the entries right after the
     // reader's own.
     virtual bool landuseSetUpNext() = 0;
+    // What the land use works on (ApplicationPartFactory::createLanduse),
+    // asked for right before it sets up; a reader of another kind has none.
+    virtual LanduseServices landuseServices() { return {}; }
     // Grids another part registered during the reading in the first free
     // entries: they count among the reader's own, written and released
     // with them.

@@ -43,6 +43,10 @@ bool isLeapYear(int year);
 // Days of `month` (1..12) in `year`: 29 for February of a leap year; 0 for
 // a month outside 1..12.
 int daysInMonth(int year, int month);
+// Days of month 1..12 with February always 28 (element 0 is not used): the
+// month lengths of the parameter tables and schedules that give a date by
+// day and month alone.
+inline constexpr int kMonthLengthWithoutLeapDay[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Whether year (1..9999), month, day and hour (0..24, hour 24 being the end
 // of the day) form a date of the Gregorian calendar.
 bool isCalendarDate(StepDate date);

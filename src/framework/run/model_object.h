@@ -65,7 +65,7 @@ public:
     static double interpolateLinear(double x1, double y1, double x2, double y2, double x);
 
     // Days of month 1..12 (February always 28); element 0 is not used.
-    static constexpr int monthLength[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr const int (&monthLength)[13] = kMonthLengthWithoutLeapDay;
 
     // Forwarders to the services, which the parts' own code still calls by
     // these names (part_services.h says what each does).
