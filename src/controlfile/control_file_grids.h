@@ -58,8 +58,8 @@ public:
     ControlFileGrids(const ControlFileGrids&) = delete;
     ControlFileGrids& operator=(const ControlFileGrids&) = delete;
 
-    // Reads "[variable_grids]" from the intern file (reader.controlFileName,
-    // opened into reader.cursor.stream and closed again):
+    // Reads "[variable_grids]" from the intern file (cursor.fileName(),
+    // opened into cursor.stream and closed again):
     //   <count>
     //   per grid: <file> <identifier> <fill code> <default value>
     //             <write code>

@@ -7,6 +7,7 @@
 
 #include "controlfile/reader_fixture.h"
 #include "controlfile/toy_catchment.h"
+#include "framework/run/model_object.h"
 #include "landuse/irrigation_entry.h"
 
 using korvo_test::ReaderFixture;
@@ -40,13 +41,27 @@ struct TableDeleter {
 };
 using Table = std::unique_ptr<IrrigationEntry, TableDeleter>;
 
+// The land-use helpers still take the reader part: one over the fixture's
+// control file, grid table and geometry.
+std::unique_ptr<ModelObject> partOf(ReaderFixture& fixture) {
+    auto part = std::make_unique<ModelObject>(&fixture.diag, fixture.controlFileName);
+    part->moduleName = fixture.memory.moduleName;
+    part->gridRegistry = fixture.reader.gridRegistry;
+    part->nrows = fixture.reader.nrows;
+    part->ncols = fixture.reader.ncols;
+    part->nodata = fixture.reader.nodata;
+    part->zoneTables = fixture.reader.zoneTables;
+    part->cursor.stream.open(part->controlFileName);
+    return part;
+}
+
 class IrrigationTableTest : public ::testing::Test {
 protected:
     // Reads the table of model variant 2 from the intern text; the code thrown, or -1.
     int read(const std::string& intern, int variant = 2) {
         fixture.open(intern);
         IrrigationEntry* read = nullptr;
-        const int code = thrownCode([&] { read = readIrrigationTable(fixture.reader, variant, irrigationSwitch); });
+        const int code = thrownCode([&] { read = readIrrigationTable(*partOf(fixture), variant, irrigationSwitch); });
         table.reset(read);
         return code;
     }
@@ -233,7 +248,7 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
     fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 1}, {1, 1, -9999}});
     // 0 and below carry no irrigation; outside the catchment nothing is checked.
     Grid codes = fixture.addGrid(5, "irrigation_codes", "irr.asc", {{14, 0, -3}, {11, 12, 77}});
-    ASSERT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 5, table.get()); }), -1) << fixture.console.str();
+    ASSERT_EQ(thrownCode([&] { checkIrrigationCodes(*partOf(fixture), 5, table.get()); }), -1) << fixture.console.str();
     const double expected[2][3] = {{4, 0, -3}, {1, 2, 77}};
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 3; ++c) EXPECT_EQ(codes[r][c], expected[r - 1][c - 1]) << r << "," << c;
@@ -244,7 +259,7 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
 
     // A code missing from the table ends the run before any cell changes.
     setGridRows(codes, {{14, 15, -3}, {11, 12, 77}});
-    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 5, table.get()); }), 31);
+    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(*partOf(fixture), 5, table.get()); }), 31);
     EXPECT_EQ(lastFatal(),
               ReaderFixture::fileForm("FATAL: \n-----------------------------------------------------------------------"
                                       "\nirrigation type 15 in grid irr.asc (irrigation_codes)\nis not present in the "
@@ -252,7 +267,7 @@ TEST_F(IrrigationTableTest, CodeCheckReplacesCodesByPositions) {
                                       "------------------------------\n\n"));
     EXPECT_EQ(codes[1][1], 14);
     // No grid: nothing to check.
-    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(fixture.reader, 0, table.get()); }), -1);
+    EXPECT_EQ(thrownCode([&] { checkIrrigationCodes(*partOf(fixture), 0, table.get()); }), -1);
 }
 
 // The reader of a run is of model variant 1: stage 5 reads no irrigation
