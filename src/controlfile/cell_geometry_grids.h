@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class ModelObject;
+class PartServices;
 
 // Makes the three cell-size grids agree, with c the nominal cell size:
 // - none given: X = Y = c, A = 1;
@@ -22,9 +22,9 @@ class ModelObject;
 // A given cell size or (where it is used) a given relative area that is not
 // above 0 in a catchment cell, and a disagreement of the three, end the run
 // (FATAL, exit 66). Writes the created grids in the order A, X, Y and sets
-// reader.relCellArea to "RelCellArea". Returns the entries of the cell sizes
+// services.zoneTables.relCellArea to "RelCellArea". Returns the entries of the cell sizes
 // X and Y it created: no part reads them once the coordinates are made.
-std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount);
+std::vector<int> checkCellSizes(PartServices& services, int& readerGridCount);
 
 // "CoordX" and "CoordY" at the cell centres: x = xll + (j - 0.5) c and
 // y = yll + (nrows - i + 0.5) c on a regular grid. With variable cell sizes
@@ -32,6 +32,6 @@ std::vector<int> checkCellSizes(ModelObject& reader, int& readerGridCount);
 // width, and y the sum of the heights of the cells south of it plus half its
 // own height (a cell size not above nodata counts as c). A given grid is used
 // as it is.
-void makeCoordinateGrids(ModelObject& reader, int& readerGridCount);
+void makeCoordinateGrids(PartServices& services, int& readerGridCount);
 
 #endif

@@ -58,8 +58,8 @@ public:
     ControlFileGrids(const ControlFileGrids&) = delete;
     ControlFileGrids& operator=(const ControlFileGrids&) = delete;
 
-    // Reads "[variable_grids]" from the intern file (reader.controlFileName,
-    // opened into reader.cursor.stream and closed again):
+    // Reads "[variable_grids]" from the intern file (cursor.fileName(),
+    // opened into cursor.stream and closed again):
     //   <count>
     //   per grid: <file> <identifier> <fill code> <default value>
     //             <write code>
@@ -79,7 +79,7 @@ public:
     int updatePeriodicGrids(int standardGridCount, StepDate date);
 
     // Store the date in the reader's current date and hand each control-file
-    // grid to reader.accumulateOutputGrids(index, 1, false) once:
+    // grid to services.accumulateOutputGrids(index, 1, false) once:
     // writeStandardGrids every entry 2..N+2 that is not a variable grid (the
     // elevation model, the standard grids and the grids the reader registers
     // after the variable grids), writeVariableGrids the variable grids.
@@ -88,7 +88,7 @@ public:
 
     // A zone statistic for every entry 2..N+2 with a "statfile", of its
     // "statcode", over the zones of the reader's zone tables, weighted by
-    // reader.relCellArea when there is one, with the reader's output list;
+    // zoneTables.relCellArea when there is one, with the reader's output list;
     // its header names the grid and "(default)" and takes a statistic-file
     // record. Returns N+2. Failure: the statistic's error code is thrown.
     int createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount);

@@ -40,7 +40,7 @@ ControlFileReader::~ControlFileReader() {
     coupling_.release();
     // "MPIHelper" rows may be longer than the model grid's: freed by the code
     // that sized them, before the reader's own grids go.
-    parallelRegions_.release(*this);
+    parallelRegions_.release(services);
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
@@ -200,7 +200,7 @@ void ControlFileReader::readLanduseTable(int variant) {
     tables.landuse = ::readLanduseTable(cursor, variant);
 }
 
-void ControlFileReader::stageSoilTable() { tables.soil = readSoilTable(*this, kModelVariant); }
+void ControlFileReader::stageSoilTable() { tables.soil = readSoilTable(cursor, kModelVariant); }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
     irrigationSwitch_ = 0;
@@ -214,11 +214,11 @@ void ControlFileReader::stageRelativeCellArea() { zoneTables.relCellArea = optio
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
-    createdCellSizes_ = checkCellSizes(*this, standardGridCount_);
+    createdCellSizes_ = checkCellSizes(services, standardGridCount_);
 }
 
 void ControlFileReader::stageCoordinateGrids() {
-    makeCoordinateGrids(*this, standardGridCount_);  // "CoordX", "CoordY" at cell centres [m]
+    makeCoordinateGrids(services, standardGridCount_);  // "CoordX", "CoordY" at cell centres [m]
     // The cell sizes made here served the relative areas and the centres;
     // the area weights and the coordinates are what the parts read.
     for (int index : createdCellSizes_) releaseStartUpGrid(services, controlFileName, index);
@@ -227,7 +227,7 @@ void ControlFileReader::stageCoordinateGrids() {
 
 void ControlFileReader::stageMaximumElevation() {
     elevationModel_ = gridRegistry->entry(2).grid;
-    maximumElevation_ = findGridMaximum(*this, 2);
+    maximumElevation_ = findGridMaximum(services, 2);
 }
 
 void ControlFileReader::stageIrrigationCodes() {
@@ -244,7 +244,7 @@ void ControlFileReader::stageIrrigationCodes() {
 void ControlFileReader::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
     writeEntry(diagnostics, "check_SOIL_Codes...");
-    checkSoilCodes(*this, findGrid("soil_types", false), tables.soil);
+    checkSoilCodes(services, findGrid("soil_types", false), tables.soil);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -252,13 +252,13 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    startUpGrids_.push_back(makeSoilGrids(*this, tables.soil, standardGridCount_));
+    startUpGrids_.push_back(makeSoilGrids(services, tables.soil, standardGridCount_));
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageSlopeAndAspect() {
     writeEntry(diagnostics, "make_Slope_and_Aspect...");
-    startUpGrids_.push_back(makeSlopeAndAspect(*this, standardGridCount_));  // "slope_angle", "slope_aspect" [deg]
+    startUpGrids_.push_back(makeSlopeAndAspect(services, standardGridCount_));  // "slope_angle", "slope_aspect" [deg]
     writeEntry(diagnostics, "...ok");
 }
 
@@ -272,20 +272,20 @@ void ControlFileReader::releaseStartUpGrids() {
 
 void ControlFileReader::stageIceFirnGrid() {
     writeEntry(diagnostics, "check_ice_firn_grid...");
-    iceFirnGrid_ = findIceFirnGrid(*this);  // glacier ice and firn cells, when given
+    iceFirnGrid_ = findIceFirnGrid(services);  // glacier ice and firn cells, when given
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageRegionWeights() {
     // Region and region-weight grids of the regression regions (opens the intern file itself).
     writeEntry(diagnostics, "MakeRegionWeightGrids...");
-    transitionDistance_ = makeRegionWeightGrids(*this, regionTables_, standardGridCount_);
+    transitionDistance_ = makeRegionWeightGrids(services, cursor, regionTables_, standardGridCount_);
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageExternalCoupling() {
     writeEntry(diagnostics, "GetCouplingParameters...");
-    coupling_.readSettings(*this);  // reopens the intern file into cursor.stream
+    coupling_.readSettings(services, cursor);  // reopens the intern file into cursor.stream
     writeEntry(diagnostics, "...ok");
 }
 

@@ -3,7 +3,7 @@
 
 bool ControlFileReader::isCouplingOn() { return coupling_.isCouplingOn(); }
 
-void ControlFileReader::readExternalGrids(StepDate date) { coupling_.readExternalGrids(*this, date); }
+void ControlFileReader::readExternalGrids(StepDate date) { coupling_.readExternalGrids(services, date); }
 
 std::string ControlFileReader::getSemaphoreFileName() { return coupling_.getSemaphoreFileName(); }
 std::string ControlFileReader::getInformSemaphoreFileName() { return coupling_.getInformSemaphoreFileName(); }
@@ -12,13 +12,13 @@ int ControlFileReader::getCouplingWaitInterval() { return coupling_.getCouplingW
 char ControlFileReader::getExternalGridMode() { return coupling_.getExternalGridMode(); }
 
 void ControlFileReader::resolveExternalNames(StatisticFileRecord* statistics, int statisticCount) {
-    coupling_.resolveExternalNames(*this, statistics, statisticCount);
+    coupling_.resolveExternalNames(services, statistics, statisticCount);
 }
 
-void ControlFileReader::accumulateExternalGrids() { coupling_.accumulateExternalGrids(*this); }
+void ControlFileReader::accumulateExternalGrids() { coupling_.accumulateExternalGrids(services); }
 
 void ControlFileReader::writeExternalGrids(StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear) {
-    coupling_.writeExternalGrids(*this, date, endOfDay, endOfMonth, endOfYear);
+    coupling_.writeExternalGrids(services, date, endOfDay, endOfMonth, endOfYear);
 }
 
 bool ControlFileReader::hasExternalGroundwaterTable() { return coupling_.hasExternalGroundwaterTable(); }

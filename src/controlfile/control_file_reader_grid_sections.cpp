@@ -297,7 +297,7 @@ void ControlFileReader::stageModelGrid() {
 void ControlFileReader::createParallelRegions() {
     // "MPIRegions" ("MPIHelper" and "MPIHalo" when named), the river links
     // and the cell counts per instance; sets the own rows to 1..nrows.
-    parallelRegions_.create(*this, standardGridCount_);
+    parallelRegions_.create(services, cursor.fileName(), standardGridCount_);
 }
 
 void ControlFileReader::stageZoneRanking() { rankZones(gridRegistry, nullptr, ncols, nrows, nodata); }

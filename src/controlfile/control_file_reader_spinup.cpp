@@ -5,7 +5,7 @@ void ControlFileReader::readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repea
     instances.rank = 0;
     instances.count = 1;
     SpinUpSettings settings;
-    readSpinUpSettings(*this, settings, standardGridCount_);
+    readSpinUpSettings(services, cursor, settings, standardGridCount_);
     spinUpSwitch = settings.spinUpSwitch;
     preSpinUp = settings.preSpinUp;
     repeatCount = settings.repeatCount;

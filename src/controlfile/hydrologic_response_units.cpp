@@ -8,7 +8,8 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/table_definitions.h"
 
@@ -51,74 +52,73 @@ private:
 // from the first column of its range, inside the zone grid and, where
 // "MPIRegions" exists, of this instance.
 template <typename Visit>
-void forOwnCells(ModelObject& reader, Visit visit) {
-    const Grid regions = reader.optionalGrid("MPIRegions");
-    for (int r = std::max(reader.firstRow, 1); r <= std::min(reader.lastRow, reader.nrows); ++r) {
-        const ColumnRange columns = catchmentColumns(reader, r);
+void forOwnCells(PartServices& services, Visit visit) {
+    const Grid regions = services.optionalGrid("MPIRegions");
+    for (int r = std::max(services.firstRow, 1); r <= std::min(services.lastRow, services.nrows); ++r) {
+        const ColumnRange columns = catchmentColumns(services, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(reader, r, c) && (!regions || regions[r][c] == reader.instances.rank)) visit(r, c);
+            if (insideZoneGrid(services, r, c) && (!regions || regions[r][c] == services.instances.rank)) visit(r, c);
     }
 }
 
 // A created grid, nodata everywhere to begin with.
-Grid createHruGrid(ModelObject& reader, const std::string& name, const std::string& sourceFile, const char* suffix,
+Grid createHruGrid(PartServices& services, const std::string& name, const std::string& sourceFile, const char* suffix,
                    const FullTableMessage& message, int& readerGridCount, int& index) {
-    const DerivedGrid created =
-        findOrCreateDerivedGrid(reader.services, name, sourceFile, suffix, message, readerGridCount);
+    const DerivedGrid created = findOrCreateDerivedGrid(services, name, sourceFile, suffix, message, readerGridCount);
     index = created.index;
     // A grid of that name the control file gave may hold only the catchment's columns.
-    forEachHeldCell(created.grid, 1, reader.nrows, reader.ncols,
-                    [&](int r, int c) { created.grid[r][c] = reader.nodata; });
+    forEachHeldCell(created.grid, 1, services.nrows, services.ncols,
+                    [&](int r, int c) { created.grid[r][c] = services.nodata; });
     return created.grid;
 }
 
 // "HydrologicResponseUnits" renumbered by first appearance.
-void renumberHruGrid(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
-    const int hruIndex = reader.findGrid("HydrologicResponseUnits", false);
+void renumberHruGrid(PartServices& services, SpinUpSettings& settings, int& readerGridCount) {
+    const int hruIndex = services.findGrid("HydrologicResponseUnits", false);
     if (hruIndex == 0)
-        failWithEntry(reader.diagnostics, exit_code::kHruGridMissing, "FATAL: standard grid with identifier ",
+        failWithEntry(services.diagnostics(), exit_code::kHruGridMissing, "FATAL: standard grid with identifier ",
                       "HydrologicResponseUnits", " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)");
-    const std::string sourceFile = reader.gridRegistry->entry(hruIndex).fileName;
+    const std::string sourceFile = services.gridRegistry->entry(hruIndex).fileName;
     int masterIndex = 0;
-    const Grid master = createHruGrid(reader, "MasterHydrologicResponseUnits", sourceFile, ".intern.hrumaster",
+    const Grid master = createHruGrid(services, "MasterHydrologicResponseUnits", sourceFile, ".intern.hrumaster",
                                       kNoFreeMasterGrid, readerGridCount, masterIndex);
-    const Grid hru = reader.gridRegistry->entry(hruIndex).grid;
+    const Grid hru = services.gridRegistry->entry(hruIndex).grid;
     HruNumbering numbering(settings.hrus, master);
-    forOwnCells(reader, [&](int r, int c) {
+    forOwnCells(services, [&](int r, int c) {
         // A cell without an HRU value belongs to none.
-        if (!hasData(hru[r][c], reader.nodata)) return;
+        if (!hasData(hru[r][c], services.nodata)) return;
         char key[64];
         std::snprintf(key, sizeof key, "%0.lf", hru[r][c]);
         hru[r][c] = numbering.numberOf(key, r, c);
     });
-    if (reader.instances.rank != 0) return;
+    if (services.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
-    reader.writeGrid(derivedGridPath(reader.services, internFileName(sourceFile, ".intern.hru")), hru,
-                     GridWriteFormat::of(reader.output));
-    writeDerivedGrid(reader.services, masterIndex);
+    services.writeGrid(derivedGridPath(services, internFileName(sourceFile, ".intern.hru")), hru,
+                       GridWriteFormat::of(services.output));
+    writeDerivedGrid(services, masterIndex);
 }
 
 // HRUs from the classes of the classification grids.
-void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
+void classifyHrus(PartServices& services, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
                   int& readerGridCount) {
-    const std::string zoneFile = reader.gridRegistry->entry(1).fileName;
+    const std::string zoneFile = services.gridRegistry->entry(1).fileName;
     int allIndex = 0;
     int masterIndex = 0;
-    const Grid all = createHruGrid(reader, "All_HydrologicResponseUnits", zoneFile, ".intern.hruall", kNoFreeHruGrid,
+    const Grid all = createHruGrid(services, "All_HydrologicResponseUnits", zoneFile, ".intern.hruall", kNoFreeHruGrid,
                                    readerGridCount, allIndex);
-    const Grid master = createHruGrid(reader, "Master_HydrologicResponseUnits", zoneFile, ".intern.hrumaster",
+    const Grid master = createHruGrid(services, "Master_HydrologicResponseUnits", zoneFile, ".intern.hrumaster",
                                       kNoFreeHruGrid, readerGridCount, masterIndex);
     HruNumbering numbering(settings.hrus, master);
     std::string key;
-    forOwnCells(reader, [&](int r, int c) {
+    forOwnCells(services, [&](int r, int c) {
         key.clear();
         for (const ClassificationGrid& g : grids) {
             double value = g.grid[r][c];
-            if (!hasData(value, reader.nodata)) break;
+            if (!hasData(value, services.nodata)) break;
             if (g.spacing.find("sqrt") != std::string::npos) value = std::sqrt(std::fabs(value));
             const double classNumber = std::floor(value / g.width);
             if (classNumber > kHighestHruClass)
-                failWithEntry(reader.diagnostics, exit_code::kHruClassError,
+                failWithEntry(services.diagnostics(), exit_code::kHruClassError,
                               "FATAL: Creating HRUs resulted in a re-classify result of ", classNumber, " for grid ",
                               g.name, " at row=", r, " and col=", c,
                               ". Only 10'000 Classes are allowed for each grid. Choose a larger class width or use "
@@ -129,48 +129,49 @@ void classifyHrus(ModelObject& reader, const std::vector<ClassificationGrid>& gr
         }
         if (!key.empty()) all[r][c] = numbering.numberOf(key, r, c);
     });
-    if (reader.instances.rank != 0) return;
-    writeDerivedGrid(reader.services, allIndex);
-    writeDerivedGrid(reader.services, masterIndex);
+    if (services.instances.rank != 0) return;
+    writeDerivedGrid(services, allIndex);
+    writeDerivedGrid(services, masterIndex);
 }
 
 }  // namespace
 
-void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount) {
+void readSpinUpSettings(PartServices& services, ControlFileCursor& cursor, SpinUpSettings& settings,
+                        int& readerGridCount) {
     settings = SpinUpSettings{};
-    writeEntry(reader.diagnostics, "DEBUG: Creating HRUs");
-    reader.cursor.open(reader.controlFileName, "FATAL: Error opening ", exit_code::kControlFileOpen);
-    std::istream& in = reader.cursor.stream;
+    writeEntry(services.diagnostics(), "DEBUG: Creating HRUs");
+    cursor.open(cursor.fileName(), "FATAL: Error opening ", exit_code::kControlFileOpen);
+    std::istream& in = cursor.stream;
     std::string rest;
     int gridCount = 0;
-    if (reader.cursor.findSection("[SpinUp]", false)) {
+    if (cursor.findSection("[SpinUp]", false)) {
         const SectionDefinition& lines = spinUpLines();
-        readSectionRows(reader.cursor, {{lines, "switch", &settings.spinUpSwitch}});
+        readSectionRows(cursor, {{lines, "switch", &settings.spinUpSwitch}});
         if (settings.spinUpSwitch != 0)
-            readSectionRows(reader.cursor, {{lines, "pre-spin-up", &settings.preSpinUp},
-                                            {lines, "repeat count", &settings.repeatCount},
-                                            {lines, "grid count", &gridCount}});
+            readSectionRows(cursor, {{lines, "pre-spin-up", &settings.preSpinUp},
+                                     {lines, "repeat count", &settings.repeatCount},
+                                     {lines, "grid count", &gridCount}});
     }
     std::vector<ClassificationGrid> grids(static_cast<std::size_t>(gridCount));
     for (ClassificationGrid& g : grids) {
         if (scanStream(in, "%s%lf%s", {&g.name, &g.width, &g.spacing}) != 3)
-            reader.cursor.keyNotFound(" error reading HRU defintions ", reader.moduleName);
+            cursor.keyNotFound(" error reading HRU defintions ", services.ownerName());
         readLine(in, rest);
         // Classes need a width: 0 would put every cell into a class of its own or none.
         if (!spinUpGridValues().at("class width").accepted.admits(g.width))
-            failWithEntry(reader.diagnostics, exit_code::kControlFileError,
+            failWithEntry(services.diagnostics(), exit_code::kControlFileError,
                           "FATAL: error in control file, [SpinUp]: the class width of ", g.name, " is ", g.width,
                           "; it must be above 0");
     }
-    reader.cursor.close();
+    cursor.close();
     if (settings.spinUpSwitch == 0) {
         settings.preSpinUp = 0;
         settings.repeatCount = 0;
         return;
     }
-    for (ClassificationGrid& g : grids) g.grid = reader.gridRegistry->entry(reader.requireGrid(g.name)).grid;
+    for (ClassificationGrid& g : grids) g.grid = services.gridRegistry->entry(services.requireGrid(g.name)).grid;
     if (grids.empty())
-        renumberHruGrid(reader, settings, readerGridCount);
+        renumberHruGrid(services, settings, readerGridCount);
     else
-        classifyHrus(reader, grids, settings, readerGridCount);
+        classifyHrus(services, grids, settings, readerGridCount);
 }

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-class ModelObject;
+class ControlFileCursor;
+class PartServices;
 
 constexpr double kHighestHruClass = 9999.0;  // per classification grid
 
@@ -44,7 +45,7 @@ struct SpinUpSettings {
     std::vector<HruRecord> hrus;
 };
 
-// Reopens the reader's intern file (reader.controlFileName) and reads
+// Reopens the reader's intern file (cursor.fileName()) and reads
 // "[SpinUp]"; without it, or with switch 0, everything stays 0 and no HRU is
 // made. Otherwise builds the HRUs of the reader's own cells (rows
 // firstRow..lastRow, cells of the zone grid and, when "MPIRegions" exists, of
@@ -54,6 +55,7 @@ struct SpinUpSettings {
 // value; 33 a classification grid that does not exist; 1030 no grid
 // "HydrologicResponseUnits"; 1031 a class above 9999; 12 no free grid-table
 // entry.
-void readSpinUpSettings(ModelObject& reader, SpinUpSettings& settings, int& readerGridCount);
+void readSpinUpSettings(PartServices& services, ControlFileCursor& cursor, SpinUpSettings& settings,
+                        int& readerGridCount);
 
 #endif

@@ -8,46 +8,47 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 
 namespace {
 
 constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
 
 // Registers gridName without a grid yet (empty file name, write code 0, rows 1..nrows).
-int registerEmptyGrid(ModelObject& reader, const char* gridName, int& readerGridCount) {
+int registerEmptyGrid(PartServices& services, const char* gridName, int& readerGridCount) {
     const int index = freeGridIndex(
-        reader.services, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
-    reader.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, reader.nrows);
+        services, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
+    services.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, services.nrows);
     ++readerGridCount;
     return index;
 }
 
-Grid filledGrid(ModelObject& reader, int lastColumn, double value) {
-    Grid grid = reader.matrix(1, reader.nrows, 1, lastColumn, reader.nrows);
-    for (int i = 1; i <= reader.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
+Grid filledGrid(PartServices& services, int lastColumn, double value) {
+    Grid grid = services.memory.matrix(1, services.nrows, 1, lastColumn, services.nrows);
+    for (int i = 1; i <= services.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
     return grid;
 }
 
 // Link number of a river cell (the integer part of its "river_links" value
 // above 0), or -1 for a regular cell (no "river_links" grid, or a value not
 // above 0 there).
-int linkNumber(ModelObject& reader, Grid riverLinks, const std::string& fileName, int row, int column) {
+int linkNumber(PartServices& services, Grid riverLinks, const std::string& fileName, int row, int column) {
     if (!riverLinks) return -1;
     const double value = riverLinks[row][column];
     if (!(value > 0)) return -1;
     if (value < kFirstInvalidLink) return static_cast<int>(value);
-    failWithEntry(reader.diagnostics, exit_code::kZoneCodeRange, "FATAL: invalid river link ", value, " in ", fileName,
-                  " at row ", row, ", column ", column, " (link numbers must lie below ", kFirstInvalidLink, ")");
+    failWithEntry(services.diagnostics(), exit_code::kZoneCodeRange, "FATAL: invalid river link ", value, " in ",
+                  fileName, " at row ", row, ", column ", column, " (link numbers must lie below ", kFirstInvalidLink,
+                  ")");
 }
 
 // Number of runs of one row of "MPIRegions" after its leading nodata cells,
 // and the number of those cells.
-int countRuns(const ModelObject& reader, const double* row, int& leading) {
+int countRuns(const PartServices& services, const double* row, int& leading) {
     leading = 0;
-    while (leading < reader.ncols && row[leading + 1] == reader.nodata) ++leading;
+    while (leading < services.ncols && row[leading + 1] == services.nodata) ++leading;
     int runs = 0;
-    for (int j = leading + 1; j <= reader.ncols; ++j)
+    for (int j = leading + 1; j <= services.ncols; ++j)
         if (j == leading + 1 || row[j] != row[j - 1]) ++runs;
     return runs;
 }
@@ -64,30 +65,30 @@ void refuseParallelRegionGridName(DiagnosticsStream* diagnostics, const std::str
                           "accepted: any name but \"MPIRegions\", \"MPIHelper\" and \"MPIHalo\"");
 }
 
-void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
-    DiagnosticsStream* diag = reader.diagnostics;
-    const int instances = std::max(reader.instances.count, 1);
-    const int me = reader.instances.rank;
-    const int nrows = reader.nrows;
-    const int ncols = reader.ncols;
-    const double nodata = reader.nodata;
-    reader.firstRow = 1;
-    reader.lastRow = nrows;
+void ParallelRegions::create(PartServices& services, const std::string& controlFileName, int& readerGridCount) {
+    DiagnosticsStream* diag = services.diagnostics();
+    const int instances = std::max(services.instances.count, 1);
+    const int me = services.instances.rank;
+    const int nrows = services.nrows;
+    const int ncols = services.ncols;
+    const double nodata = services.nodata;
+    services.firstRow = 1;
+    services.lastRow = nrows;
 
-    regionsIndex = registerEmptyGrid(reader, "MPIRegions", readerGridCount);
-    regions = reader.gridRegistry->entry(regionsIndex).grid = filledGrid(reader, ncols, nodata);
+    regionsIndex = registerEmptyGrid(services, "MPIRegions", readerGridCount);
+    regions = services.gridRegistry->entry(regionsIndex).grid = filledGrid(services, ncols, nodata);
 
     // River cells, grouped into links.
     int riverIndex = 0;
-    Grid riverLinks = findDerivedGrid(reader.services, "river_links", &riverIndex);
-    const std::string riverFile = riverIndex > 0 ? reader.gridRegistry->entry(riverIndex).fileName : std::string();
-    Grid elevation = reader.gridRegistry->entry(2).grid;
+    Grid riverLinks = findDerivedGrid(services, "river_links", &riverIndex);
+    const std::string riverFile = riverIndex > 0 ? services.gridRegistry->entry(riverIndex).fileName : std::string();
+    Grid elevation = services.gridRegistry->entry(2).grid;
     std::vector<RiverLinkCell> riverCells;
     long long regularCount = 0;
     for (int i = 1; i <= nrows; ++i) {
         for (int j = 1; j <= ncols; ++j) {
-            if (!insideZoneGrid(reader, i, j)) continue;
-            const int link = linkNumber(reader, riverLinks, riverFile, i, j);
+            if (!insideZoneGrid(services, i, j)) continue;
+            const int link = linkNumber(services, riverLinks, riverFile, i, j);
             if (link < 0)
                 ++regularCount;
             else
@@ -137,9 +138,9 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     int current = instances - 1;
     for (int i = 1; i <= nrows; ++i) {
         for (int j = 1; j <= ncols; ++j) {
-            if (!insideZoneGrid(reader, i, j)) continue;
+            if (!insideZoneGrid(services, i, j)) continue;
             regions[i][j] = current;
-            if (linkNumber(reader, riverLinks, riverFile, i, j) >= 0) continue;
+            if (linkNumber(services, riverLinks, riverFile, i, j) >= 0) continue;
             if (--target[static_cast<std::size_t>(current)] == 0 && current > 0) --current;
         }
     }
@@ -162,36 +163,36 @@ void ParallelRegions::create(ModelObject& reader, int& readerGridCount) {
     // The run-length code and the halo: no part of a run reads them, so each
     // (a grid of the whole rectangle) is made only when the control file
     // names it, for the point output or a write code.
-    if (controlFileNames(reader.controlFileName, "MPIHelper")) createHelper(reader, readerGridCount);
-    if (controlFileNames(reader.controlFileName, "MPIHalo")) createHalo(reader, readerGridCount);
+    if (controlFileNames(controlFileName, "MPIHelper")) createHelper(services, readerGridCount);
+    if (controlFileNames(controlFileName, "MPIHalo")) createHalo(services, readerGridCount);
 
     cellsPerInstance.assign(static_cast<std::size_t>(instances) + 1, 0);
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j)
-            if (insideZoneGrid(reader, i, j) && regions[i][j] > nodata && regions[i][j] <= instances)
+            if (insideZoneGrid(services, i, j) && regions[i][j] > nodata && regions[i][j] <= instances)
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();
-    reader.instances.cellsPerInstance = cellsPerInstance.data();
-    reader.instances.cellListA = cellListA.get();
-    reader.instances.cellListB = cellListB.get();
+    services.instances.cellsPerInstance = cellsPerInstance.data();
+    services.instances.cellListA = cellListA.get();
+    services.instances.cellListB = cellListB.get();
 }
 
-void ParallelRegions::createHelper(ModelObject& reader, int& readerGridCount) {
-    const int nrows = reader.nrows;
-    const int ncols = reader.ncols;
-    helperIndex = registerEmptyGrid(reader, "MPIHelper", readerGridCount);
+void ParallelRegions::createHelper(PartServices& services, int& readerGridCount) {
+    const int nrows = services.nrows;
+    const int ncols = services.ncols;
+    helperIndex = registerEmptyGrid(services, "MPIHelper", readerGridCount);
     // Each row as long as its code needs: 2 x runs + 1 positions, at least
     // those of the model grid.
     helperWidth = ncols;
     for (int i = 1; i <= nrows; ++i) {
         int leading = 0;
-        helperWidth = std::max(helperWidth, 2 * countRuns(reader, regions[i], leading));
+        helperWidth = std::max(helperWidth, 2 * countRuns(services, regions[i], leading));
     }
-    helper = reader.gridRegistry->entry(helperIndex).grid = reader.matrix(1, nrows, 1, helperWidth, nrows);
+    helper = services.gridRegistry->entry(helperIndex).grid = services.memory.matrix(1, nrows, 1, helperWidth, nrows);
     for (int i = 1; i <= nrows; ++i) {
         int leading = 0;
-        countRuns(reader, regions[i], leading);
+        countRuns(services, regions[i], leading);
         helper[i][0] = leading;
         int run = 0;
         for (int j = leading + 1; j <= ncols; ++j) {
@@ -204,15 +205,15 @@ void ParallelRegions::createHelper(ModelObject& reader, int& readerGridCount) {
     }
 }
 
-void ParallelRegions::createHalo(ModelObject& reader, int& readerGridCount) {
-    const int nrows = reader.nrows;
-    const int ncols = reader.ncols;
-    const double nodata = reader.nodata;
-    const int me = reader.instances.rank;
-    haloIndex = registerEmptyGrid(reader, "MPIHalo", readerGridCount);
-    halo = reader.gridRegistry->entry(haloIndex).grid = filledGrid(reader, ncols, nodata);
+void ParallelRegions::createHalo(PartServices& services, int& readerGridCount) {
+    const int nrows = services.nrows;
+    const int ncols = services.ncols;
+    const double nodata = services.nodata;
+    const int me = services.instances.rank;
+    haloIndex = registerEmptyGrid(services, "MPIHalo", readerGridCount);
+    halo = services.gridRegistry->entry(haloIndex).grid = filledGrid(services, ncols, nodata);
     // Cells of other instances next to one of this instance (8-neighbourhood).
-    for (int i = reader.firstRow; i <= reader.lastRow; ++i)
+    for (int i = services.firstRow; i <= services.lastRow; ++i)
         for (int j = 1; j <= ncols; ++j) {
             if (regions[i][j] != me) continue;
             for (int k = std::max(1, i - 1); k <= std::min(nrows, i + 1); ++k)
@@ -221,10 +222,10 @@ void ParallelRegions::createHalo(ModelObject& reader, int& readerGridCount) {
         }
 }
 
-void ParallelRegions::release(ModelObject& reader) {
+void ParallelRegions::release(PartServices& services) {
     if (!helper) return;
-    reader.freeMatrix(helper, 1, reader.nrows, 1, helperWidth);
-    if (reader.gridRegistry && helperIndex > 0 && reader.gridRegistry->entry(helperIndex).grid == helper)
-        reader.gridRegistry->entry(helperIndex).grid = nullptr;
+    services.memory.freeMatrix(helper, 1, services.nrows, 1, helperWidth);
+    if (services.gridRegistry && helperIndex > 0 && services.gridRegistry->entry(helperIndex).grid == helper)
+        services.gridRegistry->entry(helperIndex).grid = nullptr;
     helper = nullptr;
 }

@@ -24,7 +24,7 @@
 #include "framework/grids/grid.h"
 
 class DiagnosticsStream;
-class ModelObject;
+class PartServices;
 
 // A grid of the control file named "MPIRegions", "MPIHelper" or "MPIHalo"
 // would stand before the reader's own in the grid table and decide, with
@@ -40,25 +40,26 @@ public:
     ParallelRegions(const ParallelRegions&) = delete;
     ParallelRegions& operator=(const ParallelRegions&) = delete;
 
-    // Builds the set-up for reader.rank of reader.instanceCount instances
+    // Builds the set-up for instances.rank of instances.count instances
     // from the zone grid (entry 1), the elevation model (entry 2) and the
     // optional grid "river_links": registers "MPIRegions" (empty file name,
     // write code 0, rows 1..nrows) at the first free entry, and "MPIHelper"
-    // and "MPIHalo" at the next ones when the control file names them, and
+    // and "MPIHalo" at the next ones when the control file (controlFileName)
+    // names them, and
     // counts them in readerGridCount; sets the reader's own rows to 1..nrows and its
     // cellsPerInstance, cellListA and cellListB to the arrays and (empty)
     // lists held here. Writes "MPI regular cells: ..." and the assignment
     // entries.
     // Failures: no free entry below 1000: FATAL, exit 12; a "river_links"
     // value above 0 that is no link number (not below 2^31): FATAL, exit 3.
-    void create(ModelObject& reader, int& readerGridCount);
+    void create(PartServices& services, const std::string& controlFileName, int& readerGridCount);
 
     // Frees "MPIHelper", whose rows are as long as their run-length codes
     // need (2 x runs + 1 positions, at least ncols + 1), and clears the grid
     // of its entry, so that the reader's release of its grids skips it. The
     // control-file reader calls it first in its destructor, before it
     // releases its grids. Safe to call twice.
-    void release(ModelObject& reader);
+    void release(PartServices& services);
 
     int regionsIndex = 0;  // grid-table entries of "MPIRegions", "MPIHelper", "MPIHalo" (0: not made)
     int helperIndex = 0;
@@ -81,8 +82,8 @@ public:
     std::unique_ptr<CellList> cellListB;
 
 private:
-    void createHelper(ModelObject& reader, int& readerGridCount);
-    void createHalo(ModelObject& reader, int& readerGridCount);
+    void createHelper(PartServices& services, int& readerGridCount);
+    void createHalo(PartServices& services, int& readerGridCount);
 };
 
 #endif

@@ -10,18 +10,19 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/number_text.h"
 #include "framework/text/section_rows.h"
 
 namespace {
 
-double readTransitionDistance(ModelObject& reader) {
-    reader.cursor.open(reader.controlFileName);
-    reader.cursor.findSection("[region_transition_distance]", true);
+double readTransitionDistance(ControlFileCursor& cursor) {
+    cursor.open(cursor.fileName());
+    cursor.findSection("[region_transition_distance]", true);
     double distance = 0.0;
-    readSectionRows(reader.cursor, {{regionTransitionSection(), "transition distance", &distance}});
-    reader.cursor.close();
+    readSectionRows(cursor, {{regionTransitionSection(), "transition distance", &distance}});
+    cursor.close();
     return distance;
 }
 
@@ -29,15 +30,15 @@ double readTransitionDistance(ModelObject& reader) {
 // and weight grids during the run, may be switched on: the first value of
 // its section is its switch. A missing section or a switch that is not a
 // whole number counts as on: the superposition reports it itself.
-bool superpositionMayRun(ModelObject& reader) {
-    reader.cursor.open(reader.controlFileName);
+bool superpositionMayRun(ControlFileCursor& cursor) {
+    cursor.open(cursor.fileName());
     bool on = true;
-    if (reader.cursor.findSection("[RegionalSuperposition]", false)) {
+    if (cursor.findSection("[RegionalSuperposition]", false)) {
         std::string value;
         int moduleSwitch = 0;
-        if (reader.cursor.stream >> value && parseWholeNumber(value, moduleSwitch)) on = moduleSwitch != 0;
+        if (cursor.stream >> value && parseWholeNumber(value, moduleSwitch)) on = moduleSwitch != 0;
     }
-    reader.cursor.close();
+    cursor.close();
     return on;
 }
 
@@ -53,14 +54,14 @@ struct RegionSearch {
 // The two other regions nearest to cell (i, j) of region `own` within the
 // transition distance D [cells] (searched within `reach` cells of a circle)
 // and the distances to them.
-RegionSearch searchOtherRegions(const ModelObject& reader, Grid R1, double D, double reach, int i, int j, int own) {
-    const double nodata = reader.nodata;
+RegionSearch searchOtherRegions(const PartServices& services, Grid R1, double D, double reach, int i, int j, int own) {
+    const double nodata = services.nodata;
     const int radius = static_cast<int>(reach);
     RegionSearch s{D, D, D};
-    for (int k = std::max(1, i - radius); k <= std::min(reader.nrows, i + radius); ++k) {
+    for (int k = std::max(1, i - radius); k <= std::min(services.nrows, i + radius); ++k) {
         const double across = std::sqrt(std::max(0.0, reach * reach - double(i - k) * (i - k)));
         const int h = static_cast<int>(across);
-        for (int l = std::max(1, j - h); l <= std::min(reader.ncols, j + h); ++l) {
+        for (int l = std::max(1, j - h); l <= std::min(services.ncols, j + h); ++l) {
             if (!(R1[k][l] > nodata)) continue;
             const int v = static_cast<int>(R1[k][l]);
             if (v == own) continue;
@@ -135,17 +136,17 @@ RegionWeights regionWeights(const RegionSearch& s, int regionCount, double D, in
 
 }  // namespace
 
-void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables) {
-    const GridTableEntry& entry = reader.gridRegistry->entry(regionGridIndex);
+void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tables) {
+    const GridTableEntry& entry = services.gridRegistry->entry(regionGridIndex);
     Grid region = entry.grid;
-    DiagnosticsStream* diag = reader.diagnostics;
-    writeEntry(diag, "ranking regions from ", entry.fileName, " for ", reader.moduleName);
+    DiagnosticsStream* diag = services.diagnostics();
+    writeEntry(diag, "ranking regions from ", entry.fileName, " for ", services.ownerName());
 
     std::vector<int> codes;
     int maxCode = 0;
-    for (int i = 1; i <= reader.nrows; ++i) {
-        for (int j = 1; j <= reader.ncols; ++j) {
-            if (!insideZoneGrid(reader, i, j)) continue;
+    for (int i = 1; i <= services.nrows; ++i) {
+        for (int j = 1; j <= services.ncols; ++j) {
+            if (!insideZoneGrid(services, i, j)) continue;
             const double value = region[i][j];
             if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
                 failWithEntry(diag, exit_code::kZoneCodeRange, "FATAL: invalid region code in ", entry.fileName,
@@ -171,9 +172,9 @@ void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables)
     // Sums of rows and columns per region, for the mean position of each.
     std::vector<double> rowSums(static_cast<std::size_t>(count) + 1, 0.0);
     std::vector<double> columnSums(static_cast<std::size_t>(count) + 1, 0.0);
-    for (int i = 1; i <= reader.nrows; ++i) {
-        for (int j = 1; j <= reader.ncols; ++j) {
-            if (!insideZoneGrid(reader, i, j) || !(region[i][j] > reader.nodata)) continue;
+    for (int i = 1; i <= services.nrows; ++i) {
+        for (int j = 1; j <= services.ncols; ++j) {
+            if (!insideZoneGrid(services, i, j) || !(region[i][j] > services.nodata)) continue;
             const std::size_t k = static_cast<std::size_t>(tables.codeMap[static_cast<std::size_t>(region[i][j])]);
             rowSums[k] += i;
             columnSums[k] += j;
@@ -188,36 +189,37 @@ void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables)
         record.meanColumn = static_cast<int>(record.meanColumnExact);
     }
 
-    reader.zoneTables.regionTable = tables.regions.data();
-    reader.zoneTables.regionCodeMap = tables.codeMap.data();
-    reader.zoneTables.regionCount = count;
-    reader.zoneTables.maxRegionCode = maxCode;
+    services.zoneTables.regionTable = tables.regions.data();
+    services.zoneTables.regionCodeMap = tables.codeMap.data();
+    services.zoneTables.regionCount = count;
+    services.zoneTables.maxRegionCode = maxCode;
 }
 
-void generateRegionWeights(ModelObject& reader, double transitionDistance, const RegionWeightGrids& grids) {
-    DiagnosticsStream* diag = reader.diagnostics;
+void generateRegionWeights(PartServices& services, double transitionDistance, const RegionWeightGrids& grids) {
+    DiagnosticsStream* diag = services.diagnostics();
     writeEntry(diag, "generating region weight grids");
     const double T = transitionDistance > 0 ? transitionDistance : 0.01;
-    const double D = T / reader.cellsize;  // transition distance [cells]
-    const int n = reader.zoneTables.regionCount;
+    const double D = T / services.cellsize;  // transition distance [cells]
+    const int n = services.zoneTables.regionCount;
     Grid R1 = grids.regions1;
-    const double nodata = reader.nodata;
+    const double nodata = services.nodata;
 
-    for (int i = 1; i <= reader.nrows; ++i)
-        for (int j = 1; j <= reader.ncols; ++j)
-            if (!insideZoneGrid(reader, i, j)) R1[i][j] = nodata;
+    for (int i = 1; i <= services.nrows; ++i)
+        for (int j = 1; j <= services.ncols; ++j)
+            if (!insideZoneGrid(services, i, j)) R1[i][j] = nodata;
 
     // The search never needs to reach beyond the grid.
-    const double reach = std::min(D, static_cast<double>(reader.nrows + reader.ncols));
-    for (int i = 1; i <= reader.nrows; ++i) {
-        for (int j = 1; j <= reader.ncols; ++j) {
-            if (!insideZoneGrid(reader, i, j)) {
+    const double reach = std::min(D, static_cast<double>(services.nrows + services.ncols));
+    for (int i = 1; i <= services.nrows; ++i) {
+        for (int j = 1; j <= services.ncols; ++j) {
+            if (!insideZoneGrid(services, i, j)) {
                 for (Grid grid : {grids.weights1, grids.regions2, grids.weights2, grids.regions3, grids.weights3})
                     if (grid) grid[i][j] = nodata;
                 continue;
             }
             const int own = static_cast<int>(R1[i][j]);
-            const RegionSearch s = n > 1 ? searchOtherRegions(reader, R1, D, reach, i, j, own) : RegionSearch{D, D, D};
+            const RegionSearch s =
+                n > 1 ? searchOtherRegions(services, R1, D, reach, i, j, own) : RegionSearch{D, D, D};
             const RegionWeights w = regionWeights(s, n, D, i, j);
             if (grids.weights1) grids.weights1[i][j] = w.W1;
             if (grids.regions2) grids.regions2[i][j] = s.r2;
@@ -230,22 +232,23 @@ void generateRegionWeights(ModelObject& reader, double transitionDistance, const
     writeEntry(diag);
 }
 
-double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount) {
-    DerivedGrid r1 =
-        findOrCreateDerivedGrid(reader.services, "regression_regions", reader.gridRegistry->entry(1).fileName,
-                                ".intern.r1", kNoFreeGridLine, readerGridCount);
+double makeRegionWeightGrids(PartServices& services, ControlFileCursor& cursor, RegionTables& tables,
+                             int& readerGridCount) {
+    DerivedGrid r1 = findOrCreateDerivedGrid(services, "regression_regions", services.gridRegistry->entry(1).fileName,
+                                             ".intern.r1", kNoFreeGridLine, readerGridCount);
     if (r1.created)
-        for (int i = 1; i <= reader.nrows; ++i)
-            for (int j = 1; j <= reader.ncols; ++j) r1.grid[i][j] = insideZoneGrid(reader, i, j) ? 1.0 : reader.nodata;
+        for (int i = 1; i <= services.nrows; ++i)
+            for (int j = 1; j <= services.ncols; ++j)
+                r1.grid[i][j] = insideZoneGrid(services, i, j) ? 1.0 : services.nodata;
 
-    const double transitionDistance = readTransitionDistance(reader);
-    rankRegions(reader, r1.index, tables);
+    const double transitionDistance = readTransitionDistance(cursor);
+    rankRegions(services, r1.index, tables);
 
-    const std::string regionFile = reader.gridRegistry->entry(r1.index).fileName;
-    const int n = reader.zoneTables.regionCount;
+    const std::string regionFile = services.gridRegistry->entry(r1.index).fileName;
+    const int n = services.zoneTables.regionCount;
     // The grids of the weight computation: given, created, or not needed.
     auto findOrCreate = [&](const char* gridName, const char* suffix) {
-        return findOrCreateDerivedGrid(reader.services, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);
+        return findOrCreateDerivedGrid(services, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);
     };
     DerivedGrid w1 = findOrCreate("regression_weights1", ".intern.w1");
     DerivedGrid r2, w2, r3, w3;
@@ -260,15 +263,15 @@ double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& rea
 
     // Given weight grids stay as the control file has them.
     auto target = [](const DerivedGrid& grid) { return grid.created ? grid.grid : nullptr; };
-    generateRegionWeights(reader, transitionDistance,
+    generateRegionWeights(services, transitionDistance,
                           {r1.grid, target(w1), target(r2), target(w2), target(r3), target(w3)});
 
     for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
-        if (grid->created) writeDerivedGrid(reader.services, grid->index);
+        if (grid->created) writeDerivedGrid(services, grid->index);
     // Without the superposition the grids made here have served: the region
     // tables hold what the run keeps of them.
-    if (!superpositionMayRun(reader))
+    if (!superpositionMayRun(cursor))
         for (const DerivedGrid* grid : {&r1, &w1, &r2, &w2, &r3, &w3})
-            if (grid->created) releaseStartUpGrid(reader.services, reader.controlFileName, grid->index);
+            if (grid->created) releaseStartUpGrid(services, cursor.fileName(), grid->index);
     return transitionDistance;
 }

@@ -16,7 +16,8 @@
 #include "framework/grids/grid.h"
 #include "framework/output/zone_tables.h"
 
-class ModelObject;
+class ControlFileCursor;
+class PartServices;
 
 constexpr int kMaxRegionCode = 32767;
 constexpr int kMaxRegions = 30;
@@ -48,17 +49,18 @@ struct RegionWeightGrids {
 // (releaseStartUpGrid).
 // Failures: 28 the intern file cannot be opened, 11 not closed, 17 no
 // "[region_transition_distance]" or no value; those of rankRegions.
-double makeRegionWeightGrids(ModelObject& reader, RegionTables& tables, int& readerGridCount);
+double makeRegionWeightGrids(PartServices& services, ControlFileCursor& cursor, RegionTables& tables,
+                             int& readerGridCount);
 
 // Ranks the region grid at `regionGridIndex` into `tables` and sets the
 // reader's regionTable, regionCodeMap, regionCount and maxRegionCode. The
 // code of a catchment cell is the integer part of its value.
 // Failures: 3 a catchment cell without a code in 1..32767 (also nodata);
 // 4 more than 30 regions.
-void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables);
+void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tables);
 
 // Fills the weight grids of the catchment cells from the ranked region grid
-// (reader.regionCount regions) and sets nodata outside the catchment in every
+// (services.zoneTables.regionCount regions) and sets nodata outside the catchment in every
 // grid given. With D = T / cellsize (T not above 0 counts as 0.01 m), a cell
 // looks for other regions within D cells:
 //   1 region:  W1 = 1;
@@ -67,6 +69,6 @@ void rankRegions(ModelObject& reader, int regionGridIndex, RegionTables& tables)
 //   3 or more: as for 2 while no third region is near; otherwise the inverse
 //              distances to the three regions, damped towards the centre of
 //              the transition zone, give W1, W2, W3 (summing to 1).
-void generateRegionWeights(ModelObject& reader, double transitionDistance, const RegionWeightGrids& grids);
+void generateRegionWeights(PartServices& services, double transitionDistance, const RegionWeightGrids& grids);
 
 #endif

@@ -11,9 +11,10 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/run/table_code_grid.h"
 #include "framework/text/block_items.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/table_definitions.h"
@@ -637,17 +638,17 @@ bool isBlockStart(const std::string& line) {
 
 }  // namespace
 
-SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
-    DiagnosticsStream& diag = *reader.diagnostics;
-    reader.cursor.findSection("[soil_table]", true);
+SoilEntry* readSoilTable(ControlFileCursor& cursor, int modelVariant) {
+    DiagnosticsStream& diag = *cursor.diagnostics();
+    cursor.findSection("[soil_table]", true);
     std::string countText, rest;
-    reader.cursor.readValue(reader.cursor.stream, "%s", &countText, "number of soil types in ", rest);
+    cursor.readValue(cursor.stream, "%s", &countText, "number of soil types in ", rest);
     int count = 0;
     if (!parseWholeNumber(countText, count) || count < 0) {
         failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the number of soil types \"", countText,
                       "\" is not a whole number of 0 or more");
     }
-    if (const long long lines = linesLeft(reader.cursor.stream); count > lines) {
+    if (const long long lines = linesLeft(cursor.stream); count > lines) {
         failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: ", count,
                       " soil types announced, but only ", lines, " lines follow in the control file");
     }
@@ -657,7 +658,7 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
 
     for (int i = 1; i <= count; ++i) {
         std::string text;
-        if (!readEntryLine(reader.cursor.stream, text)) {
+        if (!readEntryLine(cursor.stream, text)) {
             failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table: the control file ends after ", i - 1,
                           " of ", count, " soil types");
         }
@@ -665,7 +666,7 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
         if (isBlockStart(text)) {
             // The entry's lines stand one a line, without a line end after the last.
             text += "\n";
-            const bool closed = completeBlock(reader.cursor.stream, text);
+            const bool closed = completeBlock(cursor.stream, text);
             text.pop_back();
             if (!closed) {
                 const std::vector<std::string> words = splitList(text.substr(0, text.find('{')));
@@ -690,9 +691,9 @@ SoilEntry* readSoilTable(ModelObject& reader, int modelVariant) {
 
 void deleteSoilTable(SoilEntry* table) { delete[] table; }
 
-void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table) {
+void checkSoilCodes(PartServices& services, int gridIndex, const SoilEntry* table) {
     if (gridIndex == 0) return;
     const CodeCheckTexts texts{"1.: checking soil type codes", "2.:replacing soil type codes ", "soil type",
                                "is not present in the control file \n", exit_code::kSoilTypeCode};
-    replaceCodesByPositions(reader.services, gridIndex, tableCodes(table), texts);
+    replaceCodesByPositions(services, gridIndex, tableCodes(table), texts);
 }

@@ -24,7 +24,8 @@
 #include <vector>
 
 class DiagnosticsStream;
-class ModelObject;
+class ControlFileCursor;
+class PartServices;
 
 constexpr int kSoilTableSteps = 30;        // suction steps of the retention and conductivity tables
 constexpr int kFreezingCurveSteps = 1000;  // steps of the freezing curves
@@ -233,12 +234,12 @@ private:
 
 // Reads "[soil_table]" from the reader's open control file (the intern file)
 // and returns the new table of n + 1 entries (free it with deleteSoilTable).
-// Uses reader.findSection, reader.readValue and reader.diagnostics (which
+// Uses cursor.findSection, cursor.readValue and cursor.diagnostics() (which
 // must be set).
 // Failures: 17 no section or no count; 29 an entry cannot be read (also a
 // negative count, a soil code given twice, the control file ending before the
 // n-th entry or inside a block); 30 entries with different numbers of layers.
-SoilEntry* readSoilTable(ModelObject& reader, int modelVariant);
+SoilEntry* readSoilTable(ControlFileCursor& cursor, int modelVariant);
 
 // Frees a table made by readSoilTable; null is ignored.
 void deleteSoilTable(SoilEntry* table);
@@ -247,6 +248,6 @@ void deleteSoilTable(SoilEntry* table);
 // table and replaces every code by the position of its entry. Every cell whose
 // zone-grid cell (grid-table entry 1) is above nodata must hold a whole number
 // that is a code of the table; otherwise FATAL, exit 32.
-void checkSoilCodes(ModelObject& reader, int gridIndex, const SoilEntry* table);
+void checkSoilCodes(PartServices& services, int gridIndex, const SoilEntry* table);
 
 #endif

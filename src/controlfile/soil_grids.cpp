@@ -9,42 +9,41 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 
 namespace {
 
 // The soil-table entry of a catchment cell.
-const SoilEntry& entryAt(ModelObject& reader, const SoilEntry* table, const GridTableEntry& soilTypes, int row,
-                         int column) {
+const SoilEntry& entryAt(DiagnosticsStream* diagnostics, const SoilEntry* table, const GridTableEntry& soilTypes,
+                         int row, int column) {
     const double position = soilTypes.grid[row][column];
     const int count = table[0].getCode();
     if (position >= 1 && position < count + 1.0) return table[static_cast<int>(position)];
-    failWithEntry(reader.diagnostics, exit_code::kSoilTypeCode, "FATAL: soil type ", position, " in grid ",
-                  soilTypes.fileName, " at row ", row, ", column ", column, " is no entry of the soil table (1 to ",
-                  count, ")");
+    failWithEntry(diagnostics, exit_code::kSoilTypeCode, "FATAL: soil type ", position, " in grid ", soilTypes.fileName,
+                  " at row ", row, ", column ", column, " is no entry of the soil table (1 to ", count, ")");
 }
 
 // The rows of "root_depth1", or none (with a WARNING) when it is missing.
-Grid rootDepthOfLayer1(ModelObject& reader, int& firstRow, int& lastRow) {
+Grid rootDepthOfLayer1(PartServices& services, int& firstRow, int& lastRow) {
     int index = 0;
-    Grid rootDepth = findDerivedGrid(reader.services, "root_depth1", &index);
+    Grid rootDepth = findDerivedGrid(services, "root_depth1", &index);
     if (!rootDepth) {
-        writeEntry(reader.diagnostics,
+        writeEntry(services.diagnostics(),
                    "WARNING: available_soil_moisture is not computed: the grid root_depth1 does "
                    "not exist (no landuse grid and no such standard grid)");
         return nullptr;
     }
-    firstRow = reader.gridRegistry->entry(index).firstRow;
-    lastRow = reader.gridRegistry->entry(index).lastRow;
+    firstRow = services.gridRegistry->entry(index).firstRow;
+    lastRow = services.gridRegistry->entry(index).lastRow;
     return rootDepth;
 }
 
 }  // namespace
 
-int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount) {
+int makeSoilGrids(PartServices& services, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
-    if (!findDerivedGrid(reader.services, "soil_types", &soilIndex) || !soilTable) return 0;
-    const GridTableEntry& soilTypes = reader.gridRegistry->entry(soilIndex);
+    if (!findDerivedGrid(services, "soil_types", &soilIndex) || !soilTable) return 0;
+    const GridTableEntry& soilTypes = services.gridRegistry->entry(soilIndex);
 
     // Each grid: its name, the suffix of its file and the message for a full table.
     struct SoilGrid {
@@ -57,27 +56,27 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
                               {"fillable_porosity", ".intern.na", kNoFreeGridMemeory}};
     int createdPorosity = 0;
     for (int k = 0; k < 3; ++k) {
-        if (findDerivedGrid(reader.services, grids[k].name)) continue;
+        if (findDerivedGrid(services, grids[k].name)) continue;
         int rootFirst = 0;
         int rootLast = -1;
         Grid rootDepth = nullptr;
-        if (k == 0 && !(rootDepth = rootDepthOfLayer1(reader, rootFirst, rootLast))) continue;
+        if (k == 0 && !(rootDepth = rootDepthOfLayer1(services, rootFirst, rootLast))) continue;
 
         const int index =
-            createDerivedGrid(reader.services, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
+            createDerivedGrid(services, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
                               grids[k].message, readerGridCount, true);
         // The soil parameters have values in the catchment only.
-        Grid grid = reader.gridRegistry->entry(index).grid;
-        for (int i = 1; i <= reader.nrows; ++i) {
-            const RowRange held = GridMemory::storedColumns(grid, i, reader.ncols);
+        Grid grid = services.gridRegistry->entry(index).grid;
+        for (int i = 1; i <= services.nrows; ++i) {
+            const RowRange held = GridMemory::storedColumns(grid, i, services.ncols);
             for (int j = held.first; j <= held.last; ++j) {
                 double& cell = grid[i][j];
-                cell = reader.nodata;
-                if (!insideZoneGrid(reader, i, j)) continue;
-                const SoilEntry& soil = entryAt(reader, soilTable, soilTypes, i, j);
+                cell = services.nodata;
+                if (!insideZoneGrid(services, i, j)) continue;
+                const SoilEntry& soil = entryAt(services.diagnostics(), soilTable, soilTypes, i, j);
                 if (k == 0) {
                     const bool hasDepth =
-                        i >= rootFirst && i <= rootLast && rootDepth[i] && rootDepth[i][j] > reader.nodata;
+                        i >= rootFirst && i <= rootLast && rootDepth[i] && rootDepth[i][j] > services.nodata;
                     if (hasDepth) cell = soil.getFCap() * rootDepth[i][j] * 10.0;
                 } else if (k == 1) {
                     cell = soil.getKsatTopmodel();
@@ -86,7 +85,7 @@ int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGr
                 }
             }
         }
-        writeDerivedGrid(reader.services, index);
+        writeDerivedGrid(services, index);
         if (k == 2) createdPorosity = index;
     }
     return createdPorosity;

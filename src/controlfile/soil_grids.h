@@ -11,7 +11,7 @@
 #ifndef KORVO_CONTROLFILE_SOIL_GRIDS_H
 #define KORVO_CONTROLFILE_SOIL_GRIDS_H
 
-class ModelObject;
+class PartServices;
 class SoilEntry;
 
 // Does nothing without a grid "soil_types" or without a soil table.
@@ -24,6 +24,6 @@ class SoilEntry;
 // "fillable_porosity" when it created it, else 0: the parts read it only
 // while they are built (the infiltration keeps its effective porosity in it
 // only when the control file names it).
-int makeSoilGrids(ModelObject& reader, const SoilEntry* soilTable, int& readerGridCount);
+int makeSoilGrids(PartServices& services, const SoilEntry* soilTable, int& readerGridCount);
 
 #endif

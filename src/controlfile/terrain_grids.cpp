@@ -6,7 +6,7 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ struct Neighbourhood {
     double centre, north, south, west, east;
     bool hasCentre, hasNorth, hasSouth, hasWest, hasEast;
 
-    Neighbourhood(const ModelObject& reader, Grid elevation, int i, int j) {
+    Neighbourhood(const ModelGridGeometry& geometry, Grid elevation, int i, int j) {
         auto at = [&](int row, int column, double& value) {
-            const bool inside = row >= 1 && row <= reader.nrows && column >= 1 && column <= reader.ncols;
-            value = inside ? elevation[row][column] : reader.nodata;
-            return inside && value > reader.nodata;
+            const bool inside = row >= 1 && row <= geometry.nrows && column >= 1 && column <= geometry.ncols;
+            value = inside ? elevation[row][column] : geometry.nodata;
+            return inside && value > geometry.nodata;
         };
         hasCentre = at(i, j, centre);
         hasNorth = at(i - 1, j, north);
@@ -55,21 +55,21 @@ double axisGradient(double behind, bool hasBehind, double centre, double ahead, 
 
 }  // namespace
 
-double findGridMaximum(ModelObject& reader, int index) {
-    Grid grid = reader.gridRegistry->entry(index).grid;
-    double maximum = reader.nodata;
+double findGridMaximum(const PartServices& services, int index) {
+    Grid grid = services.gridRegistry->entry(index).grid;
+    double maximum = services.nodata;
     if (!grid) return maximum;
-    for (int i = 1; i <= reader.nrows; ++i) {
+    for (int i = 1; i <= services.nrows; ++i) {
         if (!grid[i]) continue;
-        const int first = reader.zoneTables.rowRange ? reader.zoneTables.rowRange[i].first : 1;
-        const int last = reader.zoneTables.rowRange ? reader.zoneTables.rowRange[i].last : reader.ncols;
+        const int first = services.zoneTables.rowRange ? services.zoneTables.rowRange[i].first : 1;
+        const int last = services.zoneTables.rowRange ? services.zoneTables.rowRange[i].last : services.ncols;
         for (int j = first; j <= last; ++j)
             if (grid[i][j] > maximum) maximum = grid[i][j];
     }
     return maximum;
 }
 
-double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int column, bool angles) {
+double fillFromNeighbours(const ModelGridGeometry& geometry, Grid grid, int row, int column, bool angles) {
     static const int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
     double sum = 0.0;
     double east = 0.0;  // direction sums of angles
@@ -78,9 +78,9 @@ double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int col
     for (const auto& offset : kOffsets) {
         const int k = row + offset[0];
         const int l = column + offset[1];
-        if (k < 1 || k > reader.nrows || l < 1 || l > reader.ncols) continue;
+        if (k < 1 || k > geometry.nrows || l < 1 || l > geometry.ncols) continue;
         const double value = grid[k][l];
-        if (!(value > reader.nodata)) continue;
+        if (!(value > geometry.nodata)) continue;
         sum += value;
         east += std::sin(value / kDegreesPerRadian);
         north += std::cos(value / kDegreesPerRadian);
@@ -98,28 +98,29 @@ double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int col
     return mean;
 }
 
-int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
-    Grid elevation = reader.gridRegistry->entry(2).grid;
+int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
+    Grid elevation = services.gridRegistry->entry(2).grid;
     if (!elevation) return 0;
-    const std::string& elevationFile = reader.gridRegistry->entry(2).fileName;
-    const DerivedGrid slopeGrid = findOrCreateDerivedGrid(reader.services, "slope_angle", elevationFile, ".intern.sl",
+    const std::string& elevationFile = services.gridRegistry->entry(2).fileName;
+    const DerivedGrid slopeGrid = findOrCreateDerivedGrid(services, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
-    const DerivedGrid aspectGrid = findOrCreateDerivedGrid(reader.services, "slope_aspect", elevationFile, ".intern.ex",
+    const DerivedGrid aspectGrid = findOrCreateDerivedGrid(services, "slope_aspect", elevationFile, ".intern.ex",
                                                            kNoFreeGridLeft, readerGridCount);
     if (!slopeGrid.created && !aspectGrid.created) return 0;
-    writeEntry(reader.diagnostics, "calculating the lokal topography (aspect, slope ...).. ");
+    writeEntry(services.diagnostics(), "calculating the lokal topography (aspect, slope ...).. ");
 
     // Computed into work grids, so that a given grid of the two stays as it is.
     // Scratch grids of the whole model grid [deg].
-    ScopedGrid slopeWork(reader, 1, reader.nrows, reader.ncols, reader.nrows);
-    ScopedGrid aspectWork(reader, 1, reader.nrows, reader.ncols, reader.nrows);
+    ScopedGrid slopeWork(services.memory, 1, services.nrows, services.ncols, services.nrows);
+    ScopedGrid aspectWork(services.memory, 1, services.nrows, services.ncols, services.nrows);
     Grid slope = slopeWork.get();
     Grid aspect = aspectWork.get();
-    const double c = reader.cellsize;
-    for (int i = 1; i <= reader.nrows; ++i) {
-        for (int j = 1; j <= reader.ncols; ++j) {
-            slope[i][j] = aspect[i][j] = reader.nodata;
-            const Neighbourhood n(reader, elevation, i, j);
+    const ModelGridGeometry geometry = services.gridGeometry();
+    const double c = services.cellsize;
+    for (int i = 1; i <= services.nrows; ++i) {
+        for (int j = 1; j <= services.ncols; ++j) {
+            slope[i][j] = aspect[i][j] = services.nodata;
+            const Neighbourhood n(geometry, elevation, i, j);
             if (n.hasNorth && n.hasSouth && n.hasWest && n.hasEast)
                 slopeAndAspect((n.east - n.west) / (2 * c), (n.north - n.south) / (2 * c), slope[i][j], aspect[i][j]);
         }
@@ -127,20 +128,20 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
 
     // Border cells of the data: means of the neighbours; a cell filled earlier
     // in a sweep counts for the cells after it.
-    auto missing = [&](int i, int j) { return !(slope[i][j] > reader.nodata) && elevation[i][j] > reader.nodata; };
+    auto missing = [&](int i, int j) { return !(slope[i][j] > services.nodata) && elevation[i][j] > services.nodata; };
     for (int sweep = 0; sweep < 2; ++sweep) {
-        for (int i = 1; i <= reader.nrows; ++i) {
-            for (int j = 1; j <= reader.ncols; ++j) {
+        for (int i = 1; i <= services.nrows; ++i) {
+            for (int j = 1; j <= services.ncols; ++j) {
                 if (!missing(i, j)) continue;
-                fillFromNeighbours(reader, aspect, i, j, true);
-                fillFromNeighbours(reader, slope, i, j, false);
+                fillFromNeighbours(geometry, aspect, i, j, true);
+                fillFromNeighbours(geometry, slope, i, j, false);
             }
         }
     }
-    for (int i = 1; i <= reader.nrows; ++i) {
-        for (int j = 1; j <= reader.ncols; ++j) {
+    for (int i = 1; i <= services.nrows; ++i) {
+        for (int j = 1; j <= services.ncols; ++j) {
             if (!missing(i, j)) continue;
-            const Neighbourhood n(reader, elevation, i, j);
+            const Neighbourhood n(geometry, elevation, i, j);
             slopeAndAspect(axisGradient(n.west, n.hasWest, n.centre, n.east, n.hasEast, c),
                            axisGradient(n.south, n.hasSouth, n.centre, n.north, n.hasNorth, c), slope[i][j],
                            aspect[i][j]);
@@ -149,20 +150,20 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount) {
 
     auto store = [&](const DerivedGrid& derived, Grid computed) {
         if (!derived.created) return;
-        for (int i = 1; i <= reader.nrows; ++i)
-            for (int j = 1; j <= reader.ncols; ++j) derived.grid[i][j] = computed[i][j];
+        for (int i = 1; i <= services.nrows; ++i)
+            for (int j = 1; j <= services.ncols; ++j) derived.grid[i][j] = computed[i][j];
     };
     store(aspectGrid, aspect);
     store(slopeGrid, slope);
-    if (aspectGrid.created) writeDerivedGrid(reader.services, aspectGrid.index);
-    if (slopeGrid.created) writeDerivedGrid(reader.services, slopeGrid.index);
+    if (aspectGrid.created) writeDerivedGrid(services, aspectGrid.index);
+    if (slopeGrid.created) writeDerivedGrid(services, slopeGrid.index);
     return aspectGrid.created ? aspectGrid.index : 0;
 }
 
-Grid findIceFirnGrid(ModelObject& reader) {
-    Grid grid = findDerivedGrid(reader.services, "ice_firn");
-    if (!grid && reader.diagnostics)
-        writeEntry(reader.diagnostics, "INFO: ice-grid not found in memory (at position ",
-                   reader.gridRegistry->firstFree(), ")");
+Grid findIceFirnGrid(PartServices& services) {
+    Grid grid = findDerivedGrid(services, "ice_firn");
+    if (!grid && services.diagnostics())
+        writeEntry(services.diagnostics(), "INFO: ice-grid not found in memory (at position ",
+                   services.gridRegistry->firstFree(), ")");
     return grid;
 }

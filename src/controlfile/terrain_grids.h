@@ -6,12 +6,13 @@
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
+class PartServices;
+struct ModelGridGeometry;
 
 // The largest value of the grid at `index` over the catchment columns of each
 // row (RowRange; every column while the reader has none), starting from the
 // nodata value: a grid without any value above nodata gives nodata.
-double findGridMaximum(ModelObject& reader, int index);
+double findGridMaximum(const PartServices& services, int index);
 
 // "slope_angle" [deg, 0 = flat] and "slope_aspect" [deg: 0 north-facing, 90
 // east, 180 south, 270 west] from the elevation model, when it exists. When
@@ -27,7 +28,7 @@ double findGridMaximum(ModelObject& reader, int index);
 // gets one-sided differences towards its valid direct neighbours.
 // Returns the entry of the aspect when it created it, else 0: only the
 // exposure correction reads the aspect, and only while it is built.
-int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount);
+int makeSlopeAndAspect(PartServices& services, int& readerGridCount);
 
 // Mean of the up to eight neighbours of the cell that are above nodata
 // (north-east, east, south-east, south, south-west, west, north-west, north;
@@ -35,10 +36,10 @@ int makeSlopeAndAspect(ModelObject& reader, int& readerGridCount);
 // averaged as directions, so that 350 and 10 give 0, not 180. With at least
 // one valid neighbour the cell gets the mean and the mean is returned;
 // otherwise the cell is unchanged and 0 is returned.
-double fillFromNeighbours(const ModelObject& reader, Grid grid, int row, int column, bool angles);
+double fillFromNeighbours(const ModelGridGeometry& geometry, Grid grid, int row, int column, bool angles);
 
 // The glacier grid "ice_firn", or none after the entry "INFO: ice-grid not
 // found in memory (at position <first free entry>)".
-Grid findIceFirnGrid(ModelObject& reader);
+Grid findIceFirnGrid(PartServices& services);
 
 #endif

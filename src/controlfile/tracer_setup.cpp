@@ -74,8 +74,8 @@ namespace {
 // missing or unreadable ends the reading (exit_code::kTracerError).
 class TracerLine {
 public:
-    TracerLine(ModelObject& part, const std::string& line, int k, int tracerCount)
-        : part_(part),
+    TracerLine(DiagnosticsStream* diagnostics, const std::string& line, int k, int tracerCount)
+        : diagnostics_(diagnostics),
           line_(line),
           k_(k),
           tracerCount_(tracerCount),
@@ -86,7 +86,7 @@ public:
     const std::string& parametersText() const { return parametersText_; }
 
     [[noreturn]] void fail(const std::string& text) const {
-        failWithEntry(part_.diagnostics, exit_code::kTracerError, text.c_str());
+        failWithEntry(diagnostics_, exit_code::kTracerError, text.c_str());
     }
     // A flag given by a keyword or its "non_" form.
     int flag(const std::string& keyword, const char* ending) const {
@@ -106,7 +106,7 @@ public:
     }
     // A number outside the range its key declares ends the reading.
     void checkKey(const char* keyword, double value) const {
-        checkDefinedValue(part_.diagnostics, "[substance_transport] tracer " + std::to_string(k_), 0,
+        checkDefinedValue(diagnostics_, "[substance_transport] tracer " + std::to_string(k_), 0,
                           substanceKeys().at(keyword), value);
     }
     double number(const std::string& keyword, const std::string& unreadable) const {
@@ -135,7 +135,7 @@ private:
         return std::istringstream(line_.substr(pos + keyword.size()));
     }
 
-    ModelObject& part_;
+    DiagnosticsStream* diagnostics_;
     const std::string& line_;
     int k_;
     int tracerCount_;
@@ -195,7 +195,7 @@ void TracerSetup::readTracer(int k, const std::string& line) {
             failWithEntry(diagnostics, exit_code::kTracerNames, text.str().c_str());
         }
 
-    const TracerLine keys(*this, line, k, tracerCount);
+    const TracerLine keys(diagnostics, line, k, tracerCount);
     const std::string& tracerText = keys.tracerText();
     tracer.radioactive = keys.flag("radioactive", "\n");
     tracer.half_time = tracer.radioactive == 1 ? readHalfTime(keys, k) : -9999.0;

@@ -9,7 +9,8 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/catchment_cells.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/table_definitions.h"
 
@@ -29,13 +30,13 @@ bool isSumTotal(const std::string& writeCode) { return writeCode.compare(0, 8, "
 ExternalCoupling::~ExternalCoupling() { release(); }
 
 void ExternalCoupling::release() {
-    if (owner_)
+    if (memory_)
         for (ExternalWriteEntry& entry : writeEntries)
-            if (entry.accumulation) owner_->freeMatrix(entry.accumulation, 1, rows_, 1, columns_);
+            if (entry.accumulation) memory_->freeMatrix(entry.accumulation, 1, rows_, 1, columns_);
     readEntries.clear();
     writeEntries.clear();
     statisticEntries.clear();
-    owner_ = nullptr;
+    memory_ = nullptr;
     regions_ = nullptr;
     stepCounter = 0;
 }
@@ -53,22 +54,23 @@ namespace {
 // entry naming the reading part (exit 10).
 class CouplingSectionScan {
 public:
-    explicit CouplingSectionScan(ModelObject& reader) : reader_(reader), in_(reader.cursor.stream) {}
+    explicit CouplingSectionScan(ControlFileCursor& cursor) : cursor_(cursor), in_(cursor.stream) {}
 
     std::istream& in() { return in_; }
     // After the first value an entry ends with one more line end.
     void pastFirstValue() { firstValue_ = false; }
 
     [[noreturn]] void fail(const char* text, const std::string& reason) const {
-        failWithEntry(reader_.diagnostics, exit_code::kSectionValueError, "FATAL: -----------------error------------\n",
-                      text, reader_.moduleName, reason, (firstValue_ ? "" : "\n"));
+        failWithEntry(cursor_.diagnostics(), exit_code::kSectionValueError,
+                      "FATAL: -----------------error------------\n", text, cursor_.moduleName(), reason,
+                      (firstValue_ ? "" : "\n"));
     }
     // One value, then the rest of its line. A value that cannot be read first
     // gets the reader's own entries (the next token and the value's label),
     // then the coupling's entry; the run ends with exit 10, not 17.
     void read(const char* format, ScanTarget target, const char* label, const char* errorText) {
         try {
-            reader_.cursor.readValue(in_, format, target, label, rest_);
+            cursor_.readValue(in_, format, target, label, rest_);
         } catch (int) {
             fail(errorText, kMissingReason);
         }
@@ -108,7 +110,7 @@ public:
     }
 
 private:
-    ModelObject& reader_;
+    ControlFileCursor& cursor_;
     std::istream& in_;
     std::string rest_;
     bool firstValue_ = true;
@@ -180,13 +182,13 @@ void readExchangeLists(CouplingSectionScan& scan, ExternalCoupling& coupling) {
 
 }  // namespace
 
-void ExternalCoupling::readSettings(ModelObject& reader) {
+void ExternalCoupling::readSettings(PartServices& services, ControlFileCursor& cursor) {
     release();
     mode = 0;
-    reader.cursor.open(reader.controlFileName, "FATAL: error opening ", exit_code::kInternReopen);
-    if (!reader.cursor.findSection("[ExternalCoupling]", false)) return;
+    cursor.open(cursor.fileName(), "FATAL: error opening ", exit_code::kInternReopen);
+    if (!cursor.findSection("[ExternalCoupling]", false)) return;
 
-    CouplingSectionScan scan(reader);
+    CouplingSectionScan scan(cursor);
     if (!readCouplingMode(scan, *this)) return;
     scan.pastFirstValue();
     readExchangeTiming(scan, *this);
@@ -197,14 +199,14 @@ void ExternalCoupling::readSettings(ModelObject& reader) {
               "error reading semaphore Content for file to be written by korvo ");
 
     // Accumulation grids: nodata outside the zone grid, 0 inside.
-    owner_ = &reader;
-    rows_ = reader.nrows;
-    columns_ = reader.ncols;
+    memory_ = &services.memory;
+    rows_ = services.nrows;
+    columns_ = services.ncols;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!needsAccumulation(entry.writeCode)) continue;
-        entry.accumulation = reader.matrix(1, rows_, 1, columns_, rows_);
+        entry.accumulation = services.memory.matrix(1, rows_, 1, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
             for (int c = 1; c <= columns_; ++c)
-                if (!insideZoneGrid(reader, r, c)) entry.accumulation[r][c] = reader.nodata;
+                if (!insideZoneGrid(services, r, c)) entry.accumulation[r][c] = services.nodata;
     }
 }

@@ -38,7 +38,9 @@
 #include "framework/grids/grid.h"
 #include "framework/run/calendar.h"
 
-class ModelObject;
+class ControlFileCursor;
+class GridMemory;
+class PartServices;
 struct StatisticFileRecord;
 
 constexpr int kCouplingNameLength = 50;       // characters of an internal grid or statistic name
@@ -84,16 +86,16 @@ public:
     ExternalCoupling(const ExternalCoupling&) = delete;
     ExternalCoupling& operator=(const ExternalCoupling&) = delete;
 
-    // Reopens the reader's intern file (reader.controlFileName) into
-    // reader.cursor.stream, which stays open for the caller to close, and reads
+    // Reopens the reader's intern file (cursor.fileName()) into
+    // cursor.stream, which stays open for the caller to close, and reads
     // "[ExternalCoupling]" when present; absent: coupling off. Allocates the
-    // accumulation grids of the write entries with reader's geometry (rows
+    // accumulation grids of the write entries with the services' geometry (rows
     // 1..nrows: nodata outside the zone grid of grid-table entry 1, 0 inside).
     // Failures: 14 the file cannot be opened, 10 a value cannot be read or is
-    // invalid (the entry names the value and reader.moduleName), also an
+    // invalid (the entry names the value and cursor.moduleName()), also an
     // internal grid or statistic name of more than 50 characters or a write
     // code of more than 49.
-    void readSettings(ModelObject& reader);
+    void readSettings(PartServices& services, ControlFileCursor& cursor);
     // Frees the accumulation grids and empties the lists.
     void release();
 
@@ -102,13 +104,13 @@ public:
     // matches each statistic entry with the first of the records 0..count-1
     // whose title, blanks read as "_", contains its name (none: FATAL, exit
     // 1005). Also looks up "MPIRegions" when present.
-    void resolveExternalNames(ModelObject& reader, StatisticFileRecord* statistics, int statisticCount);
+    void resolveExternalNames(PartServices& services, StatisticFileRecord* statistics, int statisticCount);
     // One step into the accumulations of the write codes "Mean", "Sum" and
     // "SumTotal...": each catchment cell of this instance gains the grid's
     // value; a cell without data makes the accumulated cell nodata (until the
     // next write resets a "Mean" or "Sum"); cells outside stay nodata. The
     // statistics' second values gain their latest values. Counts the step.
-    void accumulateExternalGrids(ModelObject& reader);
+    void accumulateExternalGrids(PartServices& services);
     // Writes every write entry under its external name with the reader's
     // write flags: "Mean" the accumulation divided by the steps counted
     // (without any: the current grid), "Sum" and "SumTotal..." the
@@ -119,7 +121,7 @@ public:
     // "Sum" start again from 0, and the step count with them. Last of all the
     // inform semaphore file is written with its content.
     // Failures: those of the grid writer; 1007 a file that cannot be written.
-    void writeExternalGrids(ModelObject& reader, StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear);
+    void writeExternalGrids(PartServices& services, StepDate date, bool endOfDay, bool endOfMonth, bool endOfYear);
     // Waits (every getCouplingWaitInterval() ms, at least 1) until the other
     // model's semaphore file exists and each read entry's file is complete
     // (gridFileComplete), at most waitLimit ms in all (then FATAL naming the
@@ -128,7 +130,7 @@ public:
     // "<name>_YYYY_MM_DD_HH_<processor clock>", 0 deletes it (failure: FATAL,
     // exit 1002); then the semaphore file is deleted, tried twice 100 ms
     // apart (failure: FATAL, exit 1001).
-    void readExternalGrids(ModelObject& reader, StepDate date);
+    void readExternalGrids(PartServices& services, StepDate date);
 
     bool isCouplingOn() const { return mode == 1; }
     const std::string& getSemaphoreFileName() const { return semaphoreFileName; }
@@ -156,10 +158,10 @@ public:
 private:
     // One write entry of writeExternalGrids, with the period copies of a
     // "SumTotal" code; "Mean" and "Sum" start their next period.
-    void writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year, bool endOfDay,
+    void writeGridEntry(PartServices& services, ExternalWriteEntry& entry, int day, int month, int year, bool endOfDay,
                         bool endOfMonth, bool endOfYear);
 
-    ModelObject* owner_ = nullptr;  // allocated the accumulation grids
+    GridMemory* memory_ = nullptr;  // allocated the accumulation grids
     Grid regions_ = nullptr;        // "MPIRegions" when present
     int rows_ = 0;
     int columns_ = 0;

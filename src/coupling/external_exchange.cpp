@@ -14,7 +14,7 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/output/statistic_file_record.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/run/run_files.h"
 
 namespace {
@@ -23,12 +23,12 @@ constexpr const char* kErrorHead = "FATAL: -----------------error------------\n"
 constexpr int kTitleLength = 150;  // characters of a statistic's name in its file
 
 // A name as the reader's input or output files are found.
-std::string inputPath(const ModelObject& reader, std::string name) {
-    prefixPath(reader.output.InitialStateDirectory, name);
+std::string inputPath(const PartServices& services, std::string name) {
+    prefixPath(services.output.InitialStateDirectory, name);
     return name;
 }
-std::string outputPath(const ModelObject& reader, std::string name) {
-    prefixPath(reader.output.DefaultOutputDirectory, name);
+std::string outputPath(const PartServices& services, std::string name) {
+    prefixPath(services.output.DefaultOutputDirectory, name);
     return name;
 }
 
@@ -60,22 +60,23 @@ bool hasPeriodLetter(const std::string& writeCode, char letter) {
 
 }  // namespace
 
-void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRecord* statistics, int statisticCount) {
+void ExternalCoupling::resolveExternalNames(PartServices& services, StatisticFileRecord* statistics,
+                                            int statisticCount) {
     // The grid an entry exchanges: its internal name must be registered.
     auto resolve = [&](auto& entry, int code, const char* what, const char* separator) {
-        entry.index = reader.findGrid(entry.internalName, false);
+        entry.index = services.findGrid(entry.internalName, false);
         if (entry.index == 0)
-            failWithEntry(reader.diagnostics, code, kErrorHead, what, entry.externalName, separator,
+            failWithEntry(services.diagnostics(), code, kErrorHead, what, entry.externalName, separator,
                           "with internal name \"", entry.internalName,
                           "\"\npossible reason: internal name of the grid is wrong (case sensitive!)");
-        entry.grid = reader.gridRegistry->entry(entry.index).grid;
+        entry.grid = services.gridRegistry->entry(entry.index).grid;
     };
     for (ExternalReadEntry& entry : readEntries)
         resolve(entry, exit_code::kReadGridName, "error looking for internal grid to read from ", ", ");
     for (ExternalWriteEntry& entry : writeEntries)
         resolve(entry, exit_code::kWriteGridName, "error looking for internal grid to write to ", " ");
-    regions_ = reader.optionalGrid("MPIRegions");
-    if (reader.instances.rank != 0) return;
+    regions_ = services.optionalGrid("MPIRegions");
+    if (services.instances.rank != 0) return;
     for (ExternalStatisticEntry& entry : statisticEntries) {
         entry.record = nullptr;
         for (int i = 0; i < statisticCount && statistics && !entry.record; ++i) {
@@ -85,24 +86,25 @@ void ExternalCoupling::resolveExternalNames(ModelObject& reader, StatisticFileRe
             if (title.find(entry.statisticName) != std::string::npos) entry.record = &statistics[i];
         }
         if (!entry.record)
-            failWithEntry(reader.diagnostics, exit_code::kStatisticName, kErrorHead,
+            failWithEntry(services.diagnostics(), exit_code::kStatisticName, kErrorHead,
                           "error looking for zonal statistic with internal name \"", entry.statisticName,
                           "\"\npossible reason: name of the statistic entity is wrong (case sensitive!)");
     }
 }
 
-void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
-    const double nodata = reader.nodata;
+void ExternalCoupling::accumulateExternalGrids(PartServices& services) {
+    const double nodata = services.nodata;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!entry.accumulation || !entry.grid) continue;
-        const GridTableEntry& source = reader.gridRegistry->entry(entry.index);
+        const GridTableEntry& source = services.gridRegistry->entry(entry.index);
         for (int r = std::max(source.firstRow, 1); r <= std::min(source.lastRow, rows_); ++r) {
             if (!entry.grid[r]) continue;
-            const ColumnRange columns = catchmentColumns(reader, r);
+            const ColumnRange columns = catchmentColumns(services, r);
             for (int c = columns.first; c <= std::min(columns.last, columns_); ++c) {
                 double& sum = entry.accumulation[r][c];
                 const double value = entry.grid[r][c];
-                const bool own = insideZoneGrid(reader, r, c) && (!regions_ || regions_[r][c] == reader.instances.rank);
+                const bool own =
+                    insideZoneGrid(services, r, c) && (!regions_ || regions_[r][c] == services.instances.rank);
                 // A step without data leaves the sum of the period unknown.
                 if (!own || !hasData(value, nodata) || !hasData(sum, nodata))
                     sum = nodata;
@@ -119,47 +121,47 @@ void ExternalCoupling::accumulateExternalGrids(ModelObject& reader) {
     ++stepCounter;
 }
 
-void ExternalCoupling::writeGridEntry(ModelObject& reader, ExternalWriteEntry& entry, int day, int month, int year,
+void ExternalCoupling::writeGridEntry(PartServices& services, ExternalWriteEntry& entry, int day, int month, int year,
                                       bool endOfDay, bool endOfMonth, bool endOfYear) {
-    const double nodata = reader.nodata;
-    const GridWriteFormat format = GridWriteFormat::of(reader.output);
+    const double nodata = services.nodata;
+    const GridWriteFormat format = GridWriteFormat::of(services.output);
     const std::string& code = entry.writeCode;
     if (!entry.accumulation) {
-        reader.writeGrid(entry.externalName, entry.grid, format);
+        services.writeGrid(entry.externalName, entry.grid, format);
         return;
     }
     if (code == "Mean" && stepCounter > 0) {
-        ScopedGrid mean(reader, 1, rows_, columns_, rows_);
+        ScopedGrid mean(services.memory, 1, rows_, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
             for (int c = 1; c <= columns_; ++c) {
                 const double sum = entry.accumulation[r][c];
                 mean.get()[r][c] = hasData(sum, nodata) ? sum / stepCounter : nodata;
             }
-        reader.writeGrid(entry.externalName, mean.get(), format);
+        services.writeGrid(entry.externalName, mean.get(), format);
     } else if (code == "Mean") {
         // No step accumulated yet: the mean of the current step alone.
-        reader.writeGrid(entry.externalName, entry.grid, format);
+        services.writeGrid(entry.externalName, entry.grid, format);
     } else {
-        reader.writeGrid(entry.externalName, entry.accumulation, format);
+        services.writeGrid(entry.externalName, entry.accumulation, format);
     }
     if (isSumTotal(code)) {
         if (endOfDay && hasPeriodLetter(code, 'D'))
-            reader.writeGrid(periodCopyName(entry.externalName,
-                                            formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
-                             entry.accumulation, format);
+            services.writeGrid(periodCopyName(entry.externalName,
+                                              formatted("SumTotal_EndOf_Day_%.04d_%.02d_%.02d_", year, month, day)),
+                               entry.accumulation, format);
         if (endOfMonth && hasPeriodLetter(code, 'M'))
-            reader.writeGrid(
+            services.writeGrid(
                 periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Month_%.04d_%.02d_", year, month)),
                 entry.accumulation, format);
         if (endOfYear && hasPeriodLetter(code, 'Y'))
-            reader.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
-                             entry.accumulation, format);
+            services.writeGrid(periodCopyName(entry.externalName, formatted("SumTotal_EndOf_Year_%.04d_", year)),
+                               entry.accumulation, format);
         return;
     }
     // "Mean" and "Sum" start a new period.
     for (int r = 1; r <= rows_; ++r)
         for (int c = 1; c <= columns_; ++c)
-            if (insideZoneGrid(reader, r, c)) entry.accumulation[r][c] = 0.0;
+            if (insideZoneGrid(services, r, c)) entry.accumulation[r][c] = 0.0;
 }
 
 namespace {
@@ -167,12 +169,12 @@ namespace {
 // One statistic for the other model as a new text file: the date, the title,
 // the value of every zone and the catchment's; "Mean" and "Sum" start their
 // next period. stepCounter: the steps accumulated for "Mean".
-void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int stepCounter, StepDate date) {
+void writeStatisticFile(PartServices& services, ExternalStatisticEntry& entry, int stepCounter, StepDate date) {
     StatisticFileRecord* record = entry.record;
-    const std::string name = outputPath(reader, entry.fileName);
+    const std::string name = outputPath(services, entry.fileName);
     std::FILE* file = std::fopen(outputTarget(name, "coupling file").c_str(), "w");
     if (!file)
-        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: cannot create statistic file ", name);
+        failWithEntry(services.diagnostics(), exit_code::kExchangeWrite, "FATAL: cannot create statistic file ", name);
     const bool mean = entry.writeCode == "Mean";
     const bool accumulated = mean || entry.writeCode == "Sum" || isSumTotal(entry.writeCode);
     // As for the grids: without an accumulated step the mean is the current value.
@@ -196,35 +198,37 @@ void writeStatisticFile(ModelObject& reader, ExternalStatisticEntry& entry, int 
     // The catchment column where the statistic has one, else the
     // area-weighted mean of its zones.
     const double average =
-        record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : reader.nodata);
+        record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : services.nodata);
     std::fprintf(file, "average\t%.6lf\n", average);
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
-        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: error writing statistic file ", name);
+        failWithEntry(services.diagnostics(), exit_code::kExchangeWrite, "FATAL: error writing statistic file ", name);
     if (accumulated && !isSumTotal(entry.writeCode))
         std::fill(record->secondValues, record->secondValues + record->columnCount, 0.0);
 }
 
 }  // namespace
 
-void ExternalCoupling::writeExternalGrids(ModelObject& reader, StepDate date, bool endOfDay, bool endOfMonth,
+void ExternalCoupling::writeExternalGrids(PartServices& services, StepDate date, bool endOfDay, bool endOfMonth,
                                           bool endOfYear) {
     for (ExternalWriteEntry& entry : writeEntries)
-        if (entry.grid) writeGridEntry(reader, entry, date.day, date.month, date.year, endOfDay, endOfMonth, endOfYear);
+        if (entry.grid)
+            writeGridEntry(services, entry, date.day, date.month, date.year, endOfDay, endOfMonth, endOfYear);
     for (ExternalStatisticEntry& entry : statisticEntries)
-        if (entry.record && !entry.record->isFree()) writeStatisticFile(reader, entry, stepCounter, date);
+        if (entry.record && !entry.record->isFree()) writeStatisticFile(services, entry, stepCounter, date);
     stepCounter = 0;
 
     // Last: the other model may take every file once it sees the semaphore.
-    const std::string semaphore = outputPath(reader, informSemaphoreFileName);
+    const std::string semaphore = outputPath(services, informSemaphoreFileName);
     std::FILE* file = std::fopen(outputTarget(semaphore, "coupling semaphore").c_str(), "w");
     const bool written = file && std::fprintf(file, "%s\n", informSemaphoreContent.c_str()) >= 0;
     if (!file || std::fclose(file) != 0 || !written)
-        failWithEntry(reader.diagnostics, exit_code::kExchangeWrite, "FATAL: cannot write semaphore file ", semaphore);
+        failWithEntry(services.diagnostics(), exit_code::kExchangeWrite, "FATAL: cannot write semaphore file ",
+                      semaphore);
 }
 
-void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
-    const std::string semaphore = inputPath(reader, semaphoreFileName);
+void ExternalCoupling::readExternalGrids(PartServices& services, StepDate date) {
+    const std::string semaphore = inputPath(services, semaphoreFileName);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitLimit, 0));
     const int interval = std::max(waitInterval, 1);
     // Waits until ready() holds; past the deadline the run ends naming the
@@ -232,8 +236,9 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
     auto waitFor = [&](auto ready, const std::string& missing) {
         while (!ready()) {
             if (std::chrono::steady_clock::now() >= deadline)
-                failWithEntry(reader.diagnostics, exit_code::kExchangeTimeout, "FATAL: external coupling: ", missing,
-                              " after waiting ", waitLimit, " ms for the semaphore file ", semaphore,
+                failWithEntry(services.diagnostics(), exit_code::kExchangeTimeout,
+                              "FATAL: external coupling: ", missing, " after waiting ", waitLimit,
+                              " ms for the semaphore file ", semaphore,
                               "\npossible reason: the external model has stopped or writes elsewhere");
             sleepMilliseconds(interval);
         }
@@ -242,34 +247,35 @@ void ExternalCoupling::readExternalGrids(ModelObject& reader, StepDate date) {
 
     for (ExternalReadEntry& entry : readEntries) {
         if (!entry.grid)
-            failWithEntry(reader.diagnostics, exit_code::kReadGridName, kErrorHead,
+            failWithEntry(services.diagnostics(), exit_code::kReadGridName, kErrorHead,
                           "error looking for internal grid to read from ", entry.externalName,
                           ", with internal name \"", entry.internalName,
                           "\"\npossible reason: the names have not been resolved");
-        const std::string name = inputPath(reader, entry.externalName);
+        const std::string name = inputPath(services, entry.externalName);
         // A file that is still being written is waited for, not read.
         waitFor([&] { return gridFileComplete(name); }, "the external grid " + name + " is missing or incomplete");
         GridReadOptions options;
         options.fill = GridReadOptions::fillOfCode(entry.fillCode);
-        options.fillValue = reader.gridRegistry->entry(entry.index).defaultValue;
-        reader.readGrid(entry.externalName, entry.grid, options);
-        if (reader.instances.rank != 0) continue;
+        options.fillValue = services.gridRegistry->entry(entry.index).defaultValue;
+        services.readGrid(entry.externalName, entry.grid, options);
+        if (services.instances.rank != 0) continue;
         if (entry.renameCode == 1) {
             char suffix[96];
             std::snprintf(suffix, sizeof suffix, "_%.4d_%.2d_%.2d_%.2d_%ld", date.year, date.month, date.day, date.hour,
                           static_cast<long>(std::clock()));
             const std::string renamed = name + suffix;
             if (std::rename(name.c_str(), renamed.c_str()) != 0)
-                failWithEntry(reader.diagnostics, exit_code::kExchangedFile, "FATAL: error renaming external grid ",
+                failWithEntry(services.diagnostics(), exit_code::kExchangedFile, "FATAL: error renaming external grid ",
                               name, " nach ", renamed);
         } else if (entry.renameCode == 0 && std::remove(name.c_str()) != 0) {
-            failWithEntry(reader.diagnostics, exit_code::kExchangedFile, "FATAL: error deleting external grid ", name);
+            failWithEntry(services.diagnostics(), exit_code::kExchangedFile, "FATAL: error deleting external grid ",
+                          name);
         }
     }
-    if (reader.instances.rank != 0) return;
+    if (services.instances.rank != 0) return;
     if (std::remove(semaphore.c_str()) == 0) return;
     sleepMilliseconds(100);
     if (std::remove(semaphore.c_str()) != 0)
-        failWithEntry(reader.diagnostics, exit_code::kSemaphoreDelete, "FATAL: error deleting semaphore file ",
+        failWithEntry(services.diagnostics(), exit_code::kSemaphoreDelete, "FATAL: error deleting semaphore file ",
                       semaphore);
 }

@@ -161,7 +161,7 @@ TEST(MakeCoordinateGrids, GivenGridIsUsedAsItIs) {
 TEST(MakeCoordinateGrids, GivenSizeGridOfTheCatchmentsColumns) {
     const RowRange held[4] = {{}, {}, {1, 2}, {1, 3}};
     DerivedGridFixture f({{N, N, N}, {1, 1, N}, {1, 1, 1}});
-    const Grid sizeX = f.reader.spanMatrix(held, f.reader.nrows, f.reader.ncols);
+    const Grid sizeX = f.memory.spanMatrix(held, f.reader.nrows, f.reader.ncols);
     forEachHeldCell(sizeX, 1, f.reader.nrows, f.reader.ncols, [&](int r, int c) { sizeX[r][c] = 5.0; });
     GridTableEntry& entry = f.registry.entry(3);
     entry.grid = sizeX;

@@ -1,4 +1,4 @@
-// A control-file reader for the tests of derived grids: a grid table, a small
+// The services of a control-file reader for the tests of derived grids: a grid table, a small
 // model grid (xll 100, yll 200, cell size 10, nodata -9999) whose zone grid
 // "zone.asc" is read from the input directory (a fresh directory), text
 // grids as output, and an output directory that does not exist, so that a
@@ -46,7 +46,7 @@ public:
         for (int i = 1; i < kGridTableLimit; ++i) {
             GridTableEntry& entry = registry.entry(i);
             if (entry.grid && std::find(grids.begin(), grids.end(), entry.grid) == grids.end())
-                reader.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
+                memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
             if (!entry.gridName.empty()) reader.unregisterGrid(i);
         }
     }

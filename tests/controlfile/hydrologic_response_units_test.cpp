@@ -24,7 +24,7 @@ class HruTest : public ::testing::Test {
 protected:
     HruTest() {
         fixture.useGridTable(3, 4);
-        ModelObject& reader = fixture.reader;
+        PartServices& reader = fixture.reader;
         reader.firstRow = 1;
         reader.lastRow = 3;
         reader.output.InitialStateDirectory = fixture.dir.path() + "/";
@@ -36,14 +36,14 @@ protected:
         for (int i = 1; i < kGridTableSize; ++i) {
             GridTableEntry& entry = fixture.registry.entry(i);
             if (entry.gridName.find("HydrologicResponseUnits") == std::string::npos || i == hruIndex) continue;
-            fixture.reader.freeMatrix(entry.grid, 1, fixture.reader.nrows, 1, fixture.reader.ncols);
+            fixture.memory.freeMatrix(entry.grid, 1, fixture.reader.nrows, 1, fixture.reader.ncols);
             fixture.reader.unregisterGrid(i);
         }
     }
 
     int read(const std::string& intern) {
         fixture.open(intern);
-        return thrownCode([&] { readSpinUpSettings(fixture.reader, settings, gridCount); });
+        return thrownCode([&] { readSpinUpSettings(fixture.reader, fixture.cursor, settings, gridCount); });
     }
     Grid grid(const std::string& name) {
         const int index = fixture.reader.findGrid(name, false);
@@ -74,7 +74,7 @@ TEST_F(HruTest, RenumberedInOrderOfFirstAppearance) {
     EXPECT_EQ(settings.spinUpSwitch, 1);
     EXPECT_EQ(settings.preSpinUp, 1);
     EXPECT_EQ(settings.repeatCount, 4);
-    EXPECT_FALSE(fixture.reader.cursor.stream.is_open());
+    EXPECT_FALSE(fixture.cursor.stream.is_open());
     // Cells outside the catchment and cells without a value keep what they hold.
     expectGrid(grid("HydrologicResponseUnits"), {{1, 1, 2, 7}, {2, N, 1, 3}, {99, 3, 3, 1}}, "renumbered");
     expectGrid(grid("MasterHydrologicResponseUnits"), {{1, N, 2, N}, {N, N, N, 3}, {N, N, N, N}}, "master");
@@ -99,8 +99,8 @@ TEST_F(HruTest, GivenMasterGridOfTheCatchmentsColumns) {
     static const RowRange held[4] = {{}, {1, 3}, {1, 4}, {2, 4}};
     hruIndex = 3;
     fixture.addGrid(3, "HydrologicResponseUnits", "hru.asc", {{50, 50, 7, 7}, {7, N, 50, 3}, {99, 3, 3, 50}});
-    ModelObject& reader = fixture.reader;
-    const Grid master = reader.spanMatrix(held, reader.nrows, reader.ncols);
+    PartServices& reader = fixture.reader;
+    const Grid master = fixture.memory.spanMatrix(held, reader.nrows, reader.ncols);
     forEachHeldCell(master, 1, reader.nrows, reader.ncols, [&](int r, int c) { master[r][c] = 5.0; });
     fixture.registry.entry(4).grid = master;
     fixture.registry.entry(4).gridName = "MasterHydrologicResponseUnits";
@@ -178,8 +178,8 @@ TEST_F(HruTest, Failures) {
             EXPECT_EQ(lastFatal(), ReaderFixture::fileForm(c.fatal)) << c.what;
         }
     }
-    fixture.reader.controlFileName = fixture.dir.file("gone.intern");
-    EXPECT_EQ(thrownCode([&] { readSpinUpSettings(fixture.reader, settings, gridCount); }), 28);
+    fixture.controlFileName = fixture.dir.file("gone.intern");
+    EXPECT_EQ(thrownCode([&] { readSpinUpSettings(fixture.reader, fixture.cursor, settings, gridCount); }), 28);
 }
 
 // The reader's own operation after the staged reading of the toy catchment,

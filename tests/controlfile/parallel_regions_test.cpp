@@ -40,7 +40,7 @@ std::vector<int> columnsOf(RiverLink& link) {
 TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
     // Link 2: the five cells of row 3; link 1: three cells of row 4.
     f.addGrid(3, "river_links", "links.asc", {{N, N, N, N, N}, {0, N, 0, 0, 0}, {2, 2, 2, 2, 2}, {N, 1.7, 1, 1, N}});
-    regions.create(f.reader, f.gridCount);
+    regions.create(f.reader, f.controlFileName, f.gridCount);
 
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 0, N, 0, 0, 0, 0, 0, 0, 0, 0, N, 0, 0, 0, N}));
@@ -82,7 +82,7 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
 }
 
 TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
-    regions.create(f.reader, f.gridCount);
+    regions.create(f.reader, f.controlFileName, f.gridCount);
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
     EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
@@ -103,7 +103,7 @@ TEST_F(ParallelRegionsTest, HelperAndHaloAreMadeWhenTheControlFileNamesThem) {
         DerivedGridFixture model(kZone, kElevation);
         model.open(c.controlText);
         ParallelRegions made;
-        made.create(model.reader, model.gridCount);
+        made.create(model.reader, model.controlFileName, model.gridCount);
         EXPECT_EQ(model.reader.findGrid("MPIHelper", true) > 0, c.helper);
         EXPECT_EQ(model.reader.findGrid("MPIHalo", true) > 0, c.halo);
         EXPECT_EQ(made.helper != nullptr, c.helper);
@@ -126,7 +126,7 @@ TEST_F(ParallelRegionsTest, HelperAndHaloAreMadeWhenTheControlFileNamesThem) {
 // positions in a grid of 5 columns, row 1 lies outside the catchment.
 TEST_F(ParallelRegionsTest, HelperCodesTheRowsAndTheHaloOfOneInstanceIsEmpty) {
     f.open("[special_output]\nMPIHelper\nMPIHalo\n");
-    regions.create(f.reader, f.gridCount);
+    regions.create(f.reader, f.controlFileName, f.gridCount);
     ASSERT_EQ(regions.helperIndex, regions.regionsIndex + 1);
     ASSERT_EQ(regions.haloIndex, regions.regionsIndex + 2);
     ASSERT_EQ(regions.helperWidth, 6);
@@ -143,7 +143,7 @@ TEST_F(ParallelRegionsTest, HaloHoldsTheNeighboursOfAnotherInstance) {
     f.open("[special_output]\nMPIHelper MPIHalo\n");
     f.reader.instances.count = 2;
     f.reader.instances.rank = 0;
-    regions.create(f.reader, f.gridCount);
+    regions.create(f.reader, f.controlFileName, f.gridCount);
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 1, N, 1, 1, 1, 1, 1, 0, 0, 0, N, 0, 0, 0, N}));
     EXPECT_EQ(f.values("MPIHalo"), (std::vector<double>{N, N, N, N, N, N, N, 1, 1, 1, 1, 1, N, N, N, N, N, N, N, N}));
@@ -153,14 +153,14 @@ TEST_F(ParallelRegionsTest, HaloHoldsTheNeighboursOfAnotherInstance) {
 
 TEST_F(ParallelRegionsTest, FailuresEndTheRun) {
     f.addGrid(3, "river_links", "links.asc", {{N, N, N, N, N}, {0, N, 0, 0, 0}, {3e9, 0, 0, 0, 0}, {N, 0, 0, 0, N}});
-    EXPECT_EQ(thrownCode([&] { regions.create(f.reader, f.gridCount); }), 3);
+    EXPECT_EQ(thrownCode([&] { regions.create(f.reader, f.controlFileName, f.gridCount); }), 3);
     EXPECT_NE(f.consoleText().find("invalid river link 3e+09 in links.asc at row 3, column 1"), std::string::npos)
         << f.consoleText();
 
     DerivedGridFixture full({{1}});
     for (int i = 3; i < kGridTableLimit; ++i) full.registry.entry(i).gridName = "taken";
     ParallelRegions none;
-    EXPECT_EQ(thrownCode([&] { none.create(full.reader, full.gridCount); }), 12);
+    EXPECT_EQ(thrownCode([&] { none.create(full.reader, full.controlFileName, full.gridCount); }), 12);
     EXPECT_NE(full.consoleText().find("when trying to create MPI-Regions: no free grid found in memory (at position "
                                       "1000)"),
               std::string::npos);

@@ -1,6 +1,7 @@
-// A control-file reader for table tests: a model object named "defaults"
-// whose control file is a small intern file written into a fresh directory,
-// with a diagnostics stream whose FATAL entries can be read back.
+// What the helpers of the control-file reader are handed, for their tests:
+// the services of a reader named "defaults" over a bare grid memory and a
+// cursor on its control file, a small intern file written into a fresh
+// directory, with a diagnostics stream whose FATAL entries can be read back.
 #ifndef KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
 #define KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
 
@@ -12,17 +13,21 @@
 
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/framework_test_support.h"
-#include "framework/run/model_object.h"
+#include "framework/grids/grid_memory.h"
+#include "framework/run/part_services.h"
 #include "framework/test_grid.h"
+#include "framework/text/control_file_cursor.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
 
 class ReaderFixture {
 public:
-    ReaderFixture() : diag(console, dir.file("diag.xml"), 4), reader(&diag, "") { reader.moduleName = "defaults"; }
+    ReaderFixture() : diag(console, dir.file("diag.xml"), 4), memory(&diag), reader(memory) {
+        memory.moduleName = "defaults";
+    }
     ~ReaderFixture() {
-        for (Grid grid : grids) reader.freeMatrix(grid, 1, reader.nrows, 1, reader.ncols);
+        for (Grid grid : grids) memory.freeMatrix(grid, 1, reader.nrows, 1, reader.ncols);
     }
     ReaderFixture(const ReaderFixture&) = delete;
     ReaderFixture& operator=(const ReaderFixture&) = delete;
@@ -38,7 +43,7 @@ public:
     // Registers a grid with the given rows of values (north first) at index.
     Grid addGrid(int index, const std::string& name, const std::string& fileName,
                  std::initializer_list<std::initializer_list<double>> rows) {
-        Grid grid = reader.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+        Grid grid = memory.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
         grids.push_back(grid);
         setGridRows(grid, rows);
         registry.entry(index).grid = grid;
@@ -49,12 +54,12 @@ public:
 
     // Writes content as the intern file and opens it as the reader's control file.
     void open(const std::string& content) {
-        reader.cursor.stream.close();
-        reader.cursor.stream.clear();
-        reader.controlFileName = dir.file("run.ctl.intern");
-        writeFile(reader.controlFileName, content);
-        reader.cursor.stream.open(reader.controlFileName);
-        ASSERT_TRUE(reader.cursor.stream.is_open());
+        cursor.stream.close();
+        cursor.stream.clear();
+        controlFileName = dir.file("run.ctl.intern");
+        writeFile(controlFileName, content);
+        cursor.stream.open(controlFileName);
+        ASSERT_TRUE(cursor.stream.is_open());
     }
 
     // Descriptions of the FATAL entries of the diagnostics file, in order.
@@ -74,7 +79,10 @@ public:
     TempDir dir;
     std::ostringstream console;
     DiagnosticsStream diag;
-    ModelObject reader;
+    GridMemory memory;            // allocation, the name "defaults" and the stream
+    std::string controlFileName;  // the reader's control file
+    ControlFileCursor cursor{memory.diagnostics, memory.moduleName, controlFileName};
+    PartServices reader;  // the reader's services
     GridRegistry registry;
     std::vector<Grid> grids;  // made by addGrid
 };

@@ -26,7 +26,7 @@ TEST(RegionGrids, WithoutRegionGridTheCatchmentIsOneRegion) {
     DerivedGridFixture f({{1, 1}, {N, 1}});
     f.open(transition("20"));
     RegionTables tables;
-    EXPECT_EQ(makeRegionWeightGrids(f.reader, tables, f.gridCount), 20.0);
+    EXPECT_EQ(makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount), 20.0);
     EXPECT_EQ(f.values("regression_regions"), (std::vector<double>{1, 1, N, 1}));
     EXPECT_EQ(f.values("regression_weights1"), (std::vector<double>{1, 1, N, 1}));
     EXPECT_EQ(f.reader.findGrid("regression_regions2", true), 0);
@@ -58,7 +58,7 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         DerivedGridFixture f({{1, 1}, {N, 1}});
         f.open(transition("20") + c.superposition);
         RegionTables tables;
-        makeRegionWeightGrids(f.reader, tables, f.gridCount);
+        makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount);
         EXPECT_TRUE(f.written("zone.intern.r1"));
         EXPECT_TRUE(f.written("zone.intern.intern.w1"));
         EXPECT_EQ(f.reader.findGrid("regression_regions", false) > 0, c.regionsKept);
@@ -68,14 +68,14 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         EXPECT_EQ(f.registry.entry(4).gridName, "regression_weights1");
         EXPECT_EQ(f.gridCount, 2);
         EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
-        EXPECT_FALSE(f.reader.cursor.stream.is_open());
+        EXPECT_FALSE(f.cursor.stream.is_open());
     }
     // A region grid the control file gives is not the reader's to free.
     DerivedGridFixture f({{1, 1}, {N, 1}});
     f.addGrid(3, "regression_regions", "regions.asc", {{1, 1}, {5, 1}});
     f.open(transition("20") + "[RegionalSuperposition]\n0\n1440\n");
     RegionTables tables;
-    makeRegionWeightGrids(f.reader, tables, f.gridCount);
+    makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount);
     EXPECT_GT(f.reader.findGrid("regression_regions", false), 0);
     EXPECT_EQ(f.reader.findGrid("regression_weights1", false), 0);
 }
@@ -86,7 +86,7 @@ TEST(RegionGrids, TwoRegionsBlendAcrossTheirBorder) {
     f.addGrid(3, "regression_regions", "regions.asc", {{1, 1, 1, 1, 2, 2, 2}, {5, 5, 5, 5, 5, 5, 5}});
     f.open(transition("30"));
     RegionTables tables;
-    makeRegionWeightGrids(f.reader, tables, f.gridCount);
+    makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount);
     const double next = 1.0 / 6 + 0.5;  // one cell from the border
     const double second = 2.0 / 6 + 0.5;
     expectNear(f.values("regression_weights1"), {1, 1, second, next, next, second, 1, N, N, N, N, N, N, N});
@@ -107,7 +107,7 @@ TEST(RegionGrids, ThreeRegionsShareTheWeights) {
     f.addGrid(3, "regression_regions", "regions.asc", {{1, 2, 3}});
     f.open(transition("20"));
     RegionTables tables;
-    makeRegionWeightGrids(f.reader, tables, f.gridCount);
+    makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount);
     expectNear(f.values("regression_weights1"), {0.7357388503, 0.6869562088, 0.7357388503});
     expectNear(f.values("regression_weights2"), {0.1676369440, 0.1565218956, 0.0966242057});
     expectNear(f.values("regression_weights3"), {0.0966242057, 0.1565218956, 0.1676369440});
@@ -122,7 +122,7 @@ TEST(RegionGrids, GivenWeightGridAndTinyTransitionDistance) {
     f.addGrid(4, "regression_weights1", "w1.asc", {{0.3, 0.3}});
     f.open(transition("0"));  // taken as 0.01 m: no blending
     RegionTables tables;
-    makeRegionWeightGrids(f.reader, tables, f.gridCount);
+    makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount);
     EXPECT_EQ(f.values("regression_weights1"), (std::vector<double>{0.3, 0.3}));
     EXPECT_EQ(f.values("regression_weights2"), (std::vector<double>{0, 0}));
     EXPECT_EQ(f.values("regression_regions2"), (std::vector<double>{0, 0}));
@@ -181,15 +181,15 @@ TEST(RegionGrids, BadRegionGridsAndSectionsEndTheRun) {
         if (c.badCode != 0) regions[1][1] = c.badCode;
         f.open(c.intern);
         RegionTables tables;
-        EXPECT_EQ(thrownCode([&] { makeRegionWeightGrids(f.reader, tables, f.gridCount); }), c.code);
+        EXPECT_EQ(thrownCode([&] { makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount); }), c.code);
         EXPECT_NE(f.consoleText().find(c.message), std::string::npos) << f.consoleText();
     }
 }
 
 TEST(RegionGrids, MissingInternFileEndsTheRun) {
     DerivedGridFixture f({{1}});
-    f.reader.controlFileName = f.dir.file("missing.intern");
+    f.controlFileName = f.dir.file("missing.intern");
     RegionTables tables;
-    EXPECT_EQ(thrownCode([&] { makeRegionWeightGrids(f.reader, tables, f.gridCount); }), 28);
+    EXPECT_EQ(thrownCode([&] { makeRegionWeightGrids(f.reader, f.cursor, tables, f.gridCount); }), 28);
     EXPECT_NE(f.consoleText().find("error opening " + f.dir.file("missing.intern")), std::string::npos);
 }

@@ -21,7 +21,7 @@ class SoilTableTest : public ::testing::Test {
 protected:
     SoilTable read(const std::string& intern) {
         fixture.open(intern);
-        return SoilTable(readSoilTable(fixture.reader, 1));
+        return SoilTable(readSoilTable(fixture.cursor, 1));
     }
     ReaderFixture fixture;
 };
@@ -163,7 +163,7 @@ TEST_F(SoilTableTest, KeysAreWholeWords) {
 TEST_F(SoilTableTest, SoilTypesNeedEqualLayerCounts) {
     const std::string intern = std::string("[soil_table]\n2\n1 sand 20 40 1e-5 300\n") + kTwoHorizonBlock + "\n";
     fixture.open(intern);
-    EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.reader, 1)); }), 30);
+    EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.cursor, 1)); }), 30);
     const std::vector<std::string> fatal = fixture.fatalEntries();
     ASSERT_EQ(fatal.size(), 1u);
     EXPECT_EQ(fatal[0], ReaderFixture::fileForm(
@@ -271,7 +271,7 @@ TEST_F(SoilTableTest, BadEntries) {
     for (const Case& c : cases) {
         ReaderFixture fixture;
         fixture.open("[soil_table]\n" + c.entries);
-        EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.reader, 1)); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.cursor, 1)); }), c.code) << c.what;
         std::vector<std::string> expected;
         for (const std::string& text : c.fatal) expected.push_back(ReaderFixture::fileForm(text));
         EXPECT_EQ(fixture.fatalEntries(), expected) << c.what;
@@ -297,7 +297,7 @@ TEST_F(SoilTableTest, GrainSizeDistribution) {
     for (const Case& c : cases) {
         ReaderFixture fixture;
         fixture.open(block + c.fractions + "; }\n");
-        EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.reader, 1)); }), 29) << c.fractions;
+        EXPECT_EQ(thrownCode([&] { deleteSoilTable(readSoilTable(fixture.cursor, 1)); }), 29) << c.fractions;
         EXPECT_NE(fixture.console.str().find(c.message), std::string::npos) << c.fractions;
     }
 }
@@ -326,7 +326,7 @@ protected:
         fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 1}, {1, -9999, -9999}});
         soil = fixture.addGrid(3, "soil_types", "soil.asc", {});
         fixture.open("[soil_table]\n2\n2 loam 20 40 1e-5 300\n1 sand 20 40 1e-5 300\n");
-        table = readSoilTable(fixture.reader, 1);
+        table = readSoilTable(fixture.cursor, 1);
     }
     ~SoilCodeTest() override { deleteSoilTable(table); }
     void setSoil(const double (&values)[2][3]) {

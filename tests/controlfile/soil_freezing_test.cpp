@@ -38,7 +38,7 @@ protected:
             "  theta_sat = 0.4; theta_res = 0.1; alpha = 1 2; Par_n = 2;\n"
             "  KMinFrozenSoil = 1e-9; DryHeatCapacity = 800 900; DryDensity = 1500 1000;\n"
             "}\n");
-        table = readSoilTable(fixture.reader, 1);
+        table = readSoilTable(fixture.cursor, 1);
         for (int l = 1; l <= 2; ++l) soil().buildFreezingCurves(l, 1.0);
     }
     void TearDown() override { deleteSoilTable(table); }
@@ -221,7 +221,7 @@ TEST(SoilFreezing, UnsoundInputsGiveFiniteValues) {
         "  theta_res = 0.1; alpha = 1; Par_n = 2; }\n"
         "2 odd MultipleHorizons { layers = 1; thickness = 0.1; ksat = 1e-7; theta_sat = 0.4;\n"
         "  theta_res = 0.1; alpha = 0; Par_n = 0.5; Par_m = 0.5; }\n");
-    SoilEntry* table = readSoilTable(fixture.reader, 1);
+    SoilEntry* table = readSoilTable(fixture.cursor, 1);
 
     // No pore space above theta_res: whatever water the layer holds counts
     // as residual water (relative saturation 0), as in a dry layer.
@@ -260,7 +260,7 @@ TEST(SoilFreezing, UnsoundInputsGiveFiniteValues) {
 TEST(SoilFreezing, LayersOutsideTheEntry) {
     ReaderFixture fixture;
     fixture.open("[soil_table]\n1\n3 sand 20 40 1e-5 300\n");
-    SoilEntry* table = readSoilTable(fixture.reader, 1);
+    SoilEntry* table = readSoilTable(fixture.cursor, 1);
     SoilEntry& sand = table[1];
     EXPECT_EQ(thrownCode([&] { sand.buildFreezingCurves(1, 1.0); }), 29);
     EXPECT_EQ(fixture.fatalEntries().back(),

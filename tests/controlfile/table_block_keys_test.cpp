@@ -46,7 +46,7 @@ int readTable(Table table, InternFileReader& file) {
                 deleteMultilayerLanduseTable(readMultilayerLanduseTable(file.reader.cursor));
                 break;
             case Table::Soil:
-                deleteSoilTable(readSoilTable(file.reader, 1));
+                deleteSoilTable(readSoilTable(file.reader.cursor, 1));
                 break;
         }
     } catch (int code) {

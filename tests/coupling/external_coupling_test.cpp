@@ -35,8 +35,8 @@ protected:
     }
     int read(const std::string& intern) {
         fixture.open("[zone_grid]\nz.asc\n" + intern);
-        fixture.reader.cursor.stream.close();
-        return thrownCode([&] { coupling.readSettings(fixture.reader); });
+        fixture.cursor.stream.close();
+        return thrownCode([&] { coupling.readSettings(fixture.reader, fixture.cursor); });
     }
 
     ReaderFixture fixture;
@@ -48,7 +48,7 @@ protected:
 TEST_F(CouplingTest, FullSection) {
     ASSERT_EQ(read(kFullSection), -1) << fixture.console.str();
     EXPECT_TRUE(coupling.isCouplingOn());
-    EXPECT_TRUE(fixture.reader.cursor.stream.is_open());
+    EXPECT_TRUE(fixture.cursor.stream.is_open());
     EXPECT_EQ(coupling.getSemaphoreFileName(), "sem.txt");
     EXPECT_EQ(coupling.getCouplingWaitInterval(), 250);
     EXPECT_EQ(coupling.getExternalGridMode(), 'D');
@@ -175,9 +175,8 @@ TEST_F(CouplingTest, SettingErrorsEndWithExit10) {
 }
 
 TEST_F(CouplingTest, InternFileThatCannotBeReopenedEndsWithExit14) {
-    fixture.reader.controlFileName = fixture.dir.file("gone.intern");
-    EXPECT_EQ(thrownCode([&] { coupling.readSettings(fixture.reader); }), 14);
-    EXPECT_EQ(
-        fixture.fatalEntries(),
-        std::vector<std::string>{ReaderFixture::fileForm("FATAL: error opening " + fixture.reader.controlFileName)});
+    fixture.controlFileName = fixture.dir.file("gone.intern");
+    EXPECT_EQ(thrownCode([&] { coupling.readSettings(fixture.reader, fixture.cursor); }), 14);
+    EXPECT_EQ(fixture.fatalEntries(),
+              std::vector<std::string>{ReaderFixture::fileForm("FATAL: error opening " + fixture.controlFileName)});
 }

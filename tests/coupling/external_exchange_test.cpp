@@ -60,7 +60,7 @@ protected:
         groundwater = fixture.addGrid(4, "GWTableExtern", "", {{0, 0, 0}, {0, 0, 0}});
         rain = fixture.addGrid(5, "rain", "", {{0, 0, 0}, {0, 0, 0}});
         snow = fixture.addGrid(6, "snow", "", {{0, 0, 0}, {0, 0, 0}});
-        ModelObject& reader = fixture.reader;
+        PartServices& reader = fixture.reader;
         reader.cellsize = 100.0;
         reader.output.WriteAsciiGrids = true;
         reader.output.InitialStateDirectory = fixture.dir.path() + "/";
@@ -78,8 +78,8 @@ protected:
 
     int readSettings(const std::string& section) {
         fixture.open(section);
-        fixture.reader.cursor.stream.close();
-        return thrownCode([&] { coupling.readSettings(fixture.reader); });
+        fixture.cursor.stream.close();
+        return thrownCode([&] { coupling.readSettings(fixture.reader, fixture.cursor); });
     }
     int resolve() {
         return thrownCode([&] { coupling.resolveExternalNames(fixture.reader, records, 3); });

@@ -30,8 +30,7 @@ TEST(InternFileName, CutsOnlyTheSuffixOfTheFileName) {
 TEST(DerivedGridFiles, WrittenNextToTheSourceGridNotInTheOutputDirectory) {
     DerivedGridFixture f({{1, 2}});
     std::filesystem::create_directory(f.dir.file("run.v2"));
-    const int index =
-        createDerivedGrid(f.reader.services, "CellSizeX", "run.v2/zone.intern.csx", kNoFreeGrid, f.gridCount);
+    const int index = createDerivedGrid(f.reader, "CellSizeX", "run.v2/zone.intern.csx", kNoFreeGrid, f.gridCount);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(f.gridCount, 1);
     EXPECT_EQ(f.registry.entry(3).gridName, "CellSizeX");
@@ -40,8 +39,8 @@ TEST(DerivedGridFiles, WrittenNextToTheSourceGridNotInTheOutputDirectory) {
     f.registry.entry(3).grid[1][1] = 7;
     f.registry.entry(3).grid[1][2] = 8;
 
-    EXPECT_EQ(derivedGridPath(f.reader.services, "run.v2/zone.intern.csx"), f.dir.file("run.v2/zone.intern.csx"));
-    writeDerivedGrid(f.reader.services, index);
+    EXPECT_EQ(derivedGridPath(f.reader, "run.v2/zone.intern.csx"), f.dir.file("run.v2/zone.intern.csx"));
+    writeDerivedGrid(f.reader, index);
     const std::string text = korvo_test::readFile(f.dir.file("run.v2/zone.intern.csx"));
     EXPECT_NE(text.find("ncols\t2\nnrows\t1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n7\t8\n"), std::string::npos) << text;
@@ -51,18 +50,17 @@ TEST(DerivedGridFiles, RelativeInputDirectoryIsTakenFromTheWorkingDirectory) {
     DerivedGridFixture f({{1}});
     korvo_test::WorkingDir working(f.dir.path());
     f.reader.output.InitialStateDirectory = "in/";
-    const std::string path = derivedGridPath(f.reader.services, "zone.intern.cx");
+    const std::string path = derivedGridPath(f.reader, "zone.intern.cx");
     EXPECT_EQ(std::filesystem::path(path), std::filesystem::current_path() / "in/zone.intern.cx");
-    EXPECT_EQ(derivedGridPath(f.reader.services, "/abs/zone.intern.cx"), "/abs/zone.intern.cx");
+    EXPECT_EQ(derivedGridPath(f.reader, "/abs/zone.intern.cx"), "/abs/zone.intern.cx");
 }
 
 TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
     DerivedGridFixture f({{1}});
     for (int i = 3; i < kGridTableLimit; ++i) f.registry.entry(i).gridName = "taken";
-    EXPECT_EQ(thrownCode([&] {
-                  createDerivedGrid(f.reader.services, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft, f.gridCount);
-              }),
-              12);
+    EXPECT_EQ(
+        thrownCode([&] { createDerivedGrid(f.reader, "slope_aspect", "dem.intern.ex", kNoFreeGridLeft, f.gridCount); }),
+        12);
     EXPECT_NE(f.consoleText().find("no free grid left (at position 1000)\n"), std::string::npos);
     EXPECT_EQ(f.gridCount, 0);
     for (int i = 3; i < kGridTableLimit; ++i) f.registry.entry(i).gridName.clear();
@@ -74,18 +72,18 @@ TEST(DerivedGridFiles, FullGridTableEndsTheRunWithTheGridsOwnMessage) {
 TEST(DerivedGridFiles, FileHoldingTheSameTextIsNotWrittenAgain) {
     namespace fs = std::filesystem;
     DerivedGridFixture f({{1, 2}});
-    const int index = createDerivedGrid(f.reader.services, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
+    const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
     f.registry.entry(3).grid[1][1] = 7;
     f.registry.entry(3).grid[1][2] = 8.25;
     const std::string file = f.dir.file("zone.intern.csx");
-    writeDerivedGrid(f.reader.services, index);
+    writeDerivedGrid(f.reader, index);
     const std::string text = korvo_test::readFile(file);
     ASSERT_NE(text.find("\n7\t8.25\n"), std::string::npos) << text;
 
     const fs::file_time_type old = fs::last_write_time(file) - std::chrono::hours(24);
     fs::last_write_time(file, old);
     f.reader.fileHeader[0] = 0;
-    writeDerivedGrid(f.reader.services, index);
+    writeDerivedGrid(f.reader, index);
     EXPECT_EQ(fs::last_write_time(file), old);
     EXPECT_EQ(f.reader.fileHeader[0], 2);  // the header as if written
 
@@ -93,7 +91,7 @@ TEST(DerivedGridFiles, FileHoldingTheSameTextIsNotWrittenAgain) {
     for (const std::string& content : changed) {
         korvo_test::writeFile(file, content);
         fs::last_write_time(file, old);
-        writeDerivedGrid(f.reader.services, index);
+        writeDerivedGrid(f.reader, index);
         EXPECT_EQ(korvo_test::readFile(file), text);
         EXPECT_NE(fs::last_write_time(file), old);
     }
@@ -111,16 +109,14 @@ TEST(DerivedGridFiles, StartUpGridIsFreedUnlessTheControlFileNamesIt) {
     };
     for (const auto& c : cases) {
         DerivedGridFixture f({{1, 2}});
-        f.reader.controlFileName = f.dir.write("run.ctl.intern", c.controlText);
-        const int index =
-            createDerivedGrid(f.reader.services, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
-        EXPECT_EQ(releaseStartUpGrid(f.reader.services, f.reader.controlFileName, index), c.freed) << c.controlText;
+        f.controlFileName = f.dir.write("run.ctl.intern", c.controlText);
+        const int index = createDerivedGrid(f.reader, "CellSizeX", "zone.intern.csx", kNoFreeGrid, f.gridCount);
+        EXPECT_EQ(releaseStartUpGrid(f.reader, f.controlFileName, index), c.freed) << c.controlText;
         EXPECT_EQ(f.registry.entry(3).grid == nullptr, c.freed) << c.controlText;
         EXPECT_EQ(f.registry.entry(3).gridName, "CellSizeX");
         EXPECT_EQ(f.reader.findGrid("CellSizeX", false), c.freed ? 0 : index) << c.controlText;
         // The next grid does not take the entry.
-        EXPECT_EQ(createDerivedGrid(f.reader.services, "CellSizeY", "zone.intern.csy", kNoFreeGrid, f.gridCount), 4);
-        EXPECT_FALSE(releaseStartUpGrid(f.reader.services, f.reader.controlFileName, index))
-            << c.controlText;  // nothing more to free
+        EXPECT_EQ(createDerivedGrid(f.reader, "CellSizeY", "zone.intern.csy", kNoFreeGrid, f.gridCount), 4);
+        EXPECT_FALSE(releaseStartUpGrid(f.reader, f.controlFileName, index)) << c.controlText;  // nothing more to free
     }
 }
