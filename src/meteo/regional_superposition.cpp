@@ -33,7 +33,7 @@ RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, con
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
-    cells_.build(*this, optionalGrid("MPIRegions"));
+    cells_.build(services, optionalGrid("MPIRegions"));
     readEntities();
 }
 
