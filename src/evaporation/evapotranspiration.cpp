@@ -33,8 +33,8 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
-    cells_.build(*this, grids_.mpiRegions);
-    cellZones_ = cells_.zoneIndices(*this, zoneGrid, -1);
+    cells_.build(services, grids_.mpiRegions);
+    cellZones_ = cells_.zoneIndices(services, zoneGrid, -1);
     bindInputGrids();
     checkLanduseCells();
     checkTransmissivity();

@@ -141,8 +141,8 @@ void Interception::construct() {
     }
     parameters_ = std::move(parameters);
     cursor.close();
-    cells_.build(*this, grids_.mpiRegions);
-    cellZones_ = cells_.zoneIndices(*this, zoneGrid, 0);
+    cells_.build(services, grids_.mpiRegions);
+    cellZones_ = cells_.zoneIndices(services, zoneGrid, 0);
     bindInputGrids();
     if (zoneTables.zoneTable) {
         zoneRecords_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);

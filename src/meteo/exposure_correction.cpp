@@ -66,9 +66,9 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
         state_.shadowFirstRow = (instances.rank == 0 && parameters_->shades()) ? 1 : firstRow;
         state_.shadowLastRow = (instances.rank == 0 && parameters_->shades()) ? nrows : lastRow;
     }
-    grids_.lookUp(*this, moduleSwitch != 0,
+    grids_.lookUp(services, moduleSwitch != 0,
                   (moduleSwitch != 0 && parameters_->correctsTemperature()) || timeStepMinutes > kNightCopyStep);
-    cells_.build(*this, grids_.mpiRegions);
+    cells_.build(services, grids_.mpiRegions);
     if (moduleSwitch != 0) {
         registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_->correctionWriteCode,
                         firstRow, lastRow);
@@ -139,7 +139,7 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
     // The corrections are computed for catchment cells only.
     Grid grid = catchmentMatrix(first, last);
     forEachHeldCell(grid, first, last, ncols,
-                    [&](int r, int c) { grid[r][c] = insideZoneGrid(*this, r, c) ? 0.0 : nodata; });
+                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : nodata; });
     try {
         registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
     } catch (...) {
@@ -217,8 +217,8 @@ void ExposureCorrection::timeStep(StepDate date) {
 void ExposureCorrection::resetShadow() {
     const ExposureOwnGrid& shadow = state_.shadow;
     for (int r = state_.shadowFirstRow; r <= state_.shadowLastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
-        const ZoneGridRow zone = zoneGridRow(*this, r);
+        const ColumnRange columns = catchmentColumns(services, r);
+        const ZoneGridRow zone = zoneGridRow(services, r);
         for (int c = columns.first; c <= columns.last; ++c)
             if (zone.inside(c)) shadow[r][c] = 0.0;
     }

@@ -8,7 +8,7 @@
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
+class PartServices;
 
 // A grid the correction registered: rows as registered, nodata outside the
 // catchment; its grid-table index (0: not registered).
@@ -25,9 +25,9 @@ struct ExposureCorrectionGrids {
     // it is read (`readsTemperature`: the temperature correction, the night
     // copy), since a grid looked up by name counts as read by the model;
     // with the correction switched on the slope grids and "[elevation_model]"
-    // (missing: FATAL entry and exit as the part's requireGrid) and the
+    // (missing: FATAL entry and exit as PartServices::requireGrid) and the
     // sunshine duration.
-    void lookUp(ModelObject& part, bool switchedOn, bool readsTemperature);
+    void lookUp(PartServices& services, bool switchedOn, bool readsTemperature);
 
     // Read.
     Grid mpiRegions = nullptr;        // "MPIRegions": the cells of this process, optional

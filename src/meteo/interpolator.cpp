@@ -53,8 +53,8 @@ void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
     takeHandOver(settings);
     start_ = settings.start;
-    grids_.lookUp(*this, moduleName);
-    cells_.build(*this, grids_.mpiRegions);
+    grids_.lookUp(services, moduleName);
+    cells_.build(services, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
         !gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: grid-table entry ", grids_.ownIndex,

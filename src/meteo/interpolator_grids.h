@@ -8,15 +8,15 @@
 
 #include "framework/grids/grid.h"
 
-class ModelObject;
+class PartServices;
 
 struct InterpolatorGrids {
-    // Looks up the grids of the set-up in the part's grid table: zones and
+    // Looks up the grids of the set-up in the grid registry: zones and
     // elevation (entries 1 and 2), "RelCellArea" (missing: exit 74),
     // "CoordX" and "CoordY" (missing: FATAL entry, exit 33) and the optional
     // "MPIRegions" and "ScalingGrid_<name>". The result, rotated and
     // scenario grids are bound where they are made.
-    void lookUp(ModelObject& part, const std::string& name);
+    void lookUp(PartServices& services, const std::string& name);
 
     // "<name>": the result [unit of the variable], own rows (method 9: all
     // rows), registered at ownIndex and written every step.

@@ -267,7 +267,7 @@ void Interpolator::chooseLookupStations(int fileCount) {
         *diagnostics << "choosing look-up-stations...";
         for (int row = firstRow; row <= lastRow; ++row) {
             *diagnostics << ".";
-            const ColumnRange columns = catchmentColumns(*this, row);
+            const ColumnRange columns = catchmentColumns(services, row);
             for (int col = columns.first; col <= columns.last; ++col) {
                 if (grids_.zoneGrid && grids_.zoneGrid[row][col] == nodata) continue;
                 if (grids_.mpiRegions && grids_.mpiRegions[row][col] != instances.rank) continue;

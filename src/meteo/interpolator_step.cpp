@@ -323,7 +323,7 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     const int* zoneIndex = zoneTables.codeToZone;
     const double highestCode = zoneTables.maxZoneCode;
     for (int r = firstRow; r <= lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
+        const ColumnRange columns = catchmentColumns(services, r);
         double* result = grids_.resultGrid[r];
         const double* scaling = grids_.scalingGrid ? grids_.scalingGrid[r] : nullptr;
         const double* zones = grids_.zoneGrid ? grids_.zoneGrid[r] : nullptr;

@@ -100,9 +100,9 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
     bool first = true;
     Grid elevation = gridRegistry->entry(2).grid;
     for (int r = firstRow; elevation && r <= lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(*this, r);
+        const ColumnRange columns = catchmentColumns(services, r);
         for (int c = columns.first; c <= columns.last; ++c) {
-            if (!insideZoneGrid(*this, r, c) || !hasData(elevation[r][c], nodata)) continue;
+            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], nodata)) continue;
             grids_.minElevation = first ? elevation[r][c] : std::min(grids_.minElevation, elevation[r][c]);
             first = false;
         }
@@ -230,7 +230,7 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
 
 void PrecipitationCorrection::connect() {
     if (parameters_->doIt == 0 || !grids_.precipitation || cellsBuilt_) return;
-    cells_.build(*this, optionalGrid("MPIRegions"));
+    cells_.build(services, optionalGrid("MPIRegions"));
     cellsBuilt_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/output/zone_statistic.h"
+#include "framework/run/part_services.h"
 #include "framework/text/block_items.h"
 #include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
@@ -29,11 +30,12 @@ std::string firstWord(const std::string& text) {
 
 RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
                                              StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : Submodel(diagnostics, settings, "RegionalSuperposition", true),
-      statisticRecords_(statisticRecords),
-      statisticRecordCount_(statisticRecordCount) {
+    : Submodel(diagnostics, settings, "RegionalSuperposition", true) {
+    regions_.statisticRecords = statisticRecords;
+    regions_.statisticRecordCount = statisticRecordCount;
+    regions_.zoneGrid = zoneGrid;
     if (moduleSwitch == 0) return;
-    cells_.build(*this, optionalGrid("MPIRegions"));
+    regions_.cells.build(services, optionalGrid("MPIRegions"));
     readEntities();
 }
 
@@ -65,7 +67,8 @@ void RegionalSuperposition::readEntities() {
     }
     cursor.close();
     if (entityCount_ > 0) bindRegionGrids();
-    for (const std::string& block : blocks) entities_.push_back(std::make_unique<SuperpositionEntity>(*this, block));
+    for (const std::string& block : blocks)
+        entities_.push_back(std::make_unique<SuperpositionEntity>(services, regions_, block));
 }
 
 void RegionalSuperposition::bindRegionGrids() {
@@ -78,8 +81,8 @@ void RegionalSuperposition::bindRegionGrids() {
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
     for (int layer = 1; layer <= 3 && layer <= zoneTables.regionCount; ++layer) {
-        regionGrids_[layer] = gridRegistry->entry(requireGrid(regionNames[layer])).grid;
-        weightGrids_[layer] = gridRegistry->entry(requireGrid(weightNames[layer])).grid;
+        regions_.regions[layer] = gridRegistry->entry(requireGrid(regionNames[layer])).grid;
+        regions_.weights[layer] = gridRegistry->entry(requireGrid(weightNames[layer])).grid;
     }
 }
 
@@ -112,7 +115,9 @@ void RegionalSuperposition::flushStatistics() {
 
 // ---- One entity --------------------------------------------------------------
 
-SuperpositionEntity::SuperpositionEntity(RegionalSuperposition& owner, const std::string& blockText) : owner_(owner) {
+SuperpositionEntity::SuperpositionEntity(PartServices& services, const SuperpositionRegions& regions,
+                                         const std::string& blockText)
+    : services_(services), regions_(regions) {
     parse(blockText);
     try {
         createOutput();
@@ -134,14 +139,15 @@ std::string SuperpositionEntity::requiredValue(const std::string& body, const st
     std::string value;
     std::size_t end = 0;
     if (findBlockItemFrom(body, key, from, value, end) == BlockItem::Found) return value;
-    failWithEntry(owner_.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section [",
-                  owner_.moduleName, "], entity ", name_, ": the key \"", key, "\" (", key, " = <value>;) is missing");
+    failWithEntry(services_.diagnostics(), exit_code::kControlFileError, "FATAL: error in control file, section [",
+                  services_.ownerName(), "], entity ", name_, ": the key \"", key, "\" (", key,
+                  " = <value>;) is missing");
 }
 
 void SuperpositionEntity::regionError(const std::string& input, int position, int expected, int code) {
-    DiagnosticsStream& log = *owner_.diagnostics;
-    log << "FATAL: \nerror reading regions in " << owner_.moduleName << " entity: " << name_ << ", inputgrid " << input
-        << "\nregion on position " << position;
+    DiagnosticsStream& log = *services_.diagnostics();
+    log << "FATAL: \nerror reading regions in " << services_.ownerName() << " entity: " << name_ << ", inputgrid "
+        << input << "\nregion on position " << position;
     if (expected != 0)
         log << " in the region list should have value " << expected << "\nbut was read as " << code
             << "\nAll regions must be listet in ascending order here\n";
@@ -155,13 +161,13 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     const std::size_t brace = blockText.find('{');
     name_ = firstWord(blockText.substr(0, brace));
     const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
-    warnUnknownKeys(owner_.diagnostics, std::string("[") + owner_.moduleName + "] entity " + name_, body,
+    warnUnknownKeys(services_.diagnostics(), std::string("[") + services_.ownerName() + "] entity " + name_, body,
                     regionalSuperpositionKeys());
-    const int regionCount = owner_.zoneTables.regionCount;
+    const int regionCount = services_.zoneTables.regionCount;
     // Region code -> position 1..regionCount; the codes in ascending order.
     std::vector<int> codeAt(static_cast<std::size_t>(regionCount) + 1, 0);
-    for (int code = 0; code <= owner_.zoneTables.maxRegionCode; ++code) {
-        const int position = owner_.zoneTables.regionCodeMap ? owner_.zoneTables.regionCodeMap[code] : 0;
+    for (int code = 0; code <= services_.zoneTables.maxRegionCode; ++code) {
+        const int position = services_.zoneTables.regionCodeMap ? services_.zoneTables.regionCodeMap[code] : 0;
         if (position >= 1 && position <= regionCount) codeAt[static_cast<std::size_t>(position)] = code;
     }
 
@@ -171,8 +177,8 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     while (findBlockItemFrom(body, "entityinputgrid", at, value, end) == BlockItem::Found) {
         SuperpositionInput group;
         group.gridName = firstWord(value);
-        group.gridIndex = owner_.requireGrid(group.gridName);
-        group.input = owner_.gridRegistry->entry(group.gridIndex).grid;
+        group.gridIndex = services_.requireGrid(group.gridName);
+        group.input = services_.gridRegistry->entry(group.gridIndex).grid;
         at = end;
 
         std::vector<std::string> regions;
@@ -181,8 +187,8 @@ void SuperpositionEntity::parse(const std::string& blockText) {
             at = end;
         }
         if (static_cast<int>(regions.size()) != regionCount) {
-            failWithEntry(owner_.diagnostics, exit_code::kBadRegions, "FATAL: \nerror reading regions in ",
-                          owner_.moduleName, " entity: ", name_, ", inputgrid ", group.gridName,
+            failWithEntry(services_.diagnostics(), exit_code::kBadRegions, "FATAL: \nerror reading regions in ",
+                          services_.ownerName(), " entity: ", name_, ", inputgrid ", group.gridName,
                           "\nThe number of regions here (", regions.size(), ") does not equal the number of",
                           "\nregions in the regiongrid (", regionCount, ")\n");
         }
@@ -207,10 +213,10 @@ void SuperpositionEntity::parse(const std::string& blockText) {
             group.weights.push_back(weight);
         }
         if (!numbers) {
-            failWithEntry(owner_.diagnostics, exit_code::kBadWeights, "FATAL: \nerror reading weights for regions in ",
-                          owner_.moduleName, " entity: ", name_, ", inputgrid ", group.gridName,
-                          "\nThe number of regions (", regions.size(), ") does not equal the number of weights (",
-                          weights.size(), "), or a weight is no number\n");
+            failWithEntry(services_.diagnostics(), exit_code::kBadWeights,
+                          "FATAL: \nerror reading weights for regions in ", services_.ownerName(), " entity: ", name_,
+                          ", inputgrid ", group.gridName, "\nThe number of regions (", regions.size(),
+                          ") does not equal the number of weights (", weights.size(), "), or a weight is no number\n");
         }
         inputs_.push_back(group);
     }
@@ -219,25 +225,26 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     statisticFile_ = firstWord(requiredValue(body, "outputtable", at));
     for (auto [key, target] : {std::pair<const char*, int*>{"writecode", &writeCode_}, {"statcode", &statisticCode_}}) {
         if (parseWholeNumber(requiredValue(body, key, at), *target)) continue;
-        failWithEntry(owner_.diagnostics, exit_code::kControlFileError, "FATAL: error in control file, section [",
-                      owner_.moduleName, "], entity ", name_, ": the value of \"", key, "\" is no whole number");
+        failWithEntry(services_.diagnostics(), exit_code::kControlFileError, "FATAL: error in control file, section [",
+                      services_.ownerName(), "], entity ", name_, ": the value of \"", key, "\" is no whole number");
     }
 }
 
 void SuperpositionEntity::createOutput() {
-    RegionalSuperposition& o = owner_;
+    PartServices& o = services_;
     const int index = o.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
-        failWithEntry(o.diagnostics, exit_code::kGridTableFull,
+        failWithEntry(o.diagnostics(), exit_code::kGridTableFull,
                       "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
     }
     Grid grid = o.catchmentMatrix(o.firstRow, o.lastRow);
-    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols,
-                    [&](int r, int c) { grid[r][c] = o.zoneGrid && o.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0; });
+    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols, [&](int r, int c) {
+        grid[r][c] = regions_.zoneGrid && regions_.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
+    });
     try {
         o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.firstRow, o.lastRow);
     } catch (...) {
-        o.freeMatrix(grid, o.firstRow, o.lastRow, 1, o.ncols);
+        o.memory.freeMatrix(grid, o.firstRow, o.lastRow, 1, o.ncols);
         throw;
     }
     outputGrid_ = grid;
@@ -247,23 +254,23 @@ void SuperpositionEntity::createOutput() {
     if (o.zoneTables.zoneTable)
         zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
-    statistic_ = new ZoneStatistic(o.diagnostics, o.zoneTables.relCellArea, o.nrows, o.ncols, zoneTable_,
+    statistic_ = new ZoneStatistic(o.diagnostics(), o.zoneTables.relCellArea, o.nrows, o.ncols, zoneTable_,
                                    o.zoneTables.zoneCount, statisticCode_, 4, statisticFile_,
                                    o.output.DefaultOutputDirectory, o.output.listCount, o.output.list);
-    statistic_->writeHeader(name_, o.moduleName, o.statisticRecords(), o.statisticRecordCount());
+    statistic_->writeHeader(name_, o.ownerName(), regions_.statisticRecords, regions_.statisticRecordCount);
 }
 
 void SuperpositionEntity::compute(StepDate date) {
     date_ = date;
-    RegionalSuperposition& o = owner_;
+    PartServices& o = services_;
     const double nodata = o.nodata;
     const int layers = o.zoneTables.regionCount < 3 ? o.zoneTables.regionCount : 3;
-    o.cells().forEach([&](int r, int c) {
+    regions_.cells.forEach([&](int r, int c) {
         double sum = 0.0;
         bool entered = false;
         for (int layer = 1; layer <= layers; ++layer) {
-            const Grid regions = o.regionGrid(layer);
-            const Grid weights = o.weightGrid(layer);
+            const Grid regions = regions_.regions[layer];
+            const Grid weights = regions_.weights[layer];
             if (!regions || !weights) continue;
             const double region = regions[r][c];
             const double transition = weights[r][c];
@@ -283,13 +290,13 @@ void SuperpositionEntity::compute(StepDate date) {
 }
 
 void SuperpositionEntity::writeOutput() {
-    RegionalSuperposition& o = owner_;
+    PartServices& o = services_;
     o.accumulateOutputGrids(outputIndex_, 1, false);
     if (!statistic_) return;
     statistic_->resetStep();
-    o.cells().forEach([&](int r, int c) {
+    regions_.cells.forEach([&](int r, int c) {
         const double value = outputGrid_[r][c];
-        const double code = o.zoneGrid[r][c];
+        const double code = regions_.zoneGrid[r][c];
         if (!(value > o.nodata) || !o.zoneTables.codeToZone || code < 0.0 || code > o.zoneTables.maxZoneCode) return;
         statistic_->addCell(r, c, o.zoneTables.codeToZone[static_cast<int>(code)], value, 1.0);
     });
@@ -301,13 +308,13 @@ void SuperpositionEntity::flushStatistics() {
 }
 
 void SuperpositionEntity::finish() {
-    RegionalSuperposition& o = owner_;
+    PartServices& o = services_;
     if (outputGrid_) {
         const GridTableEntry& entry = o.gridRegistry->entry(outputIndex_);
         const int first = entry.grid == outputGrid_ ? entry.firstRow : o.firstRow;
         const int last = entry.grid == outputGrid_ ? entry.lastRow : o.lastRow;
         if (entry.grid == outputGrid_) o.unregisterGrid(outputIndex_);
-        o.freeMatrix(outputGrid_, first, last, 1, o.ncols);
+        o.memory.freeMatrix(outputGrid_, first, last, 1, o.ncols);
         outputGrid_ = nullptr;
     }
     delete statistic_;

@@ -37,9 +37,21 @@
 #include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
 
-class RegionalSuperposition;
+class PartServices;
 class ZoneStatistic;
 struct StatisticFileRecord;
+
+// What the entities share of their submodel: the cells they compute, the
+// zone grid, the region and transition-weight grids of layers 1..3 (none
+// beyond the region count) and the statistic records of their headers.
+struct SuperpositionRegions {
+    ModelCells cells;
+    Grid zoneGrid = nullptr;
+    Grid regions[4] = {};
+    Grid weights[4] = {};
+    StatisticFileRecord* statisticRecords = nullptr;
+    int statisticRecordCount = 0;
+};
 
 // One input grid of an entity with its weight per region position 1..n.
 struct SuperpositionInput {
@@ -54,7 +66,9 @@ struct SuperpositionInput {
 class SuperpositionEntity {
 public:
     // Parses the block and sets the entity up; failures are thrown as exit codes.
-    SuperpositionEntity(RegionalSuperposition& owner, const std::string& blockText);
+    // Registers the output grid through `services` and reads `regions`, which
+    // both must outlive the entity.
+    SuperpositionEntity(PartServices& services, const SuperpositionRegions& regions, const std::string& blockText);
     virtual ~SuperpositionEntity();
     SuperpositionEntity(const SuperpositionEntity&) = delete;
     SuperpositionEntity& operator=(const SuperpositionEntity&) = delete;
@@ -76,7 +90,8 @@ public:
     const std::string& statisticFile() const { return statisticFile_; }
 
 private:
-    RegionalSuperposition& owner_;
+    PartServices& services_;
+    const SuperpositionRegions& regions_;
     StepDate date_;
     std::string name_;
     std::vector<SuperpositionInput> inputs_;
@@ -109,21 +124,10 @@ public:
     virtual void flushStatistics();
 
     const std::vector<std::unique_ptr<SuperpositionEntity>>& entities() const { return entities_; }
-    // The cells the entities compute, the region and transition-weight grids
-    // of layers 1..3 (none beyond the region count), for the entities.
-    const ModelCells& cells() const { return cells_; }
-    Grid regionGrid(int layer) const { return regionGrids_[layer]; }
-    Grid weightGrid(int layer) const { return weightGrids_[layer]; }
-    StatisticFileRecord* statisticRecords() const { return statisticRecords_; }
-    int statisticRecordCount() const { return statisticRecordCount_; }
 
 private:
-    StatisticFileRecord* statisticRecords_;
-    int statisticRecordCount_;
     int entityCount_ = 0;
-    ModelCells cells_;
-    Grid regionGrids_[4] = {};
-    Grid weightGrids_[4] = {};
+    SuperpositionRegions regions_;
     std::vector<std::unique_ptr<SuperpositionEntity>> entities_;
 
     void readEntities();

@@ -49,7 +49,7 @@ DataAssimilation::~DataAssimilation() = default;
 
 void DataAssimilation::readRules(ReservoirList& reservoirs) {
     if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridRegistry->entry(requireGrid("MPIRegions")).grid;
-    cells_.build(*this, mpiRegions_);
+    cells_.build(services, mpiRegions_);
     int count = 0;
     readSectionRows(cursor, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(period.start);
@@ -61,7 +61,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
                               exit_code::kAssimilationSection);
         items.warnUnknownKeys(text, assimilationRuleKeys(), {"options"});
         if (kind == "grid") {
-            gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, *this, cells_, start));
+            gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, services, cells_, start));
         } else if (kind == "reservoir") {
             addReservoirRule(text, items, reservoirs);
         } else {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "framework/diagnostics/diagnostics_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/run/run_files.h"
 #include "framework/text/block_text.h"
 #include "framework/text/text_format.h"
@@ -70,9 +70,9 @@ bool readSwitch(const RuleItems& items, const std::string& options, const char* 
 
 }  // namespace
 
-GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleItems& items, ModelObject& owner,
+GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleItems& items, PartServices& services,
                                            const ModelCells& cells, long long startTime)
-    : AssimilationRule(owner.diagnostics), owner_(owner), cells_(cells) {
+    : AssimilationRule(services.diagnostics()), services_(services), cells_(cells) {
     std::string rest = text;
     const std::string block = items.requireBraceBlock(rest, "the rule");
     const SectionDefinition& keys = assimilationRuleKeys();
@@ -108,28 +108,28 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
         }
     }
     amount_ = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
-    if (!startList(listFile, AssimilationList::Layout::KorvoGrids, owner.nodata, startTime))
+    if (!startList(listFile, AssimilationList::Layout::KorvoGrids, services.nodata, startTime))
         failWithEntry(diagnostics_, exit_code::kAssimilationList, at::kHead, "error opening input list file ", listFile,
                       " for grid-type data assimilation in entity ", gridId_, at::kTail);
     // The surveys of later dates are inputs from the start: no output may
     // replace one before it is applied.
     noteRunListedInputs(listFile, list_->headerLines() + 1, 4, "grid of the assimilation list " + listFile,
-                        [&](const std::string& name) { return owner_.gridFileOf(name); });
-    file_ = std::make_unique<ScopedGrid>(owner, 1, owner.nrows, owner.ncols, owner.nrows);
+                        [&](const std::string& name) { return services_.gridFileOf(name); });
+    file_ = std::make_unique<ScopedGrid>(services.memory, 1, services.nrows, services.ncols, services.nrows);
 }
 
 GridTableEntry* GridAssimilationRule::requireStateGrid(const char* name, const char* ending, int code) const {
-    const int index = owner_.findGrid(name, false);
+    const int index = services_.findGrid(name, false);
     if (index < 1) failWithEntry(diagnostics_, code, at::kHead, "entity ", std::string(name), ending);
-    return &owner_.gridRegistry->entry(index);
+    return &services_.gridRegistry->entry(index);
 }
 
 void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     Grid values = file_->get();
     GridReadOptions options;
     options.verbose = true;
-    owner_.readGrid(record.gridFile, values, options);
-    const double nodata = owner_.nodata;
+    services_.readGrid(record.gridFile, values, options);
+    const double nodata = services_.nodata;
     Grid target = target_->grid;
     // A storage takes no value below 0; no grid takes one beyond any
     // physical amount (1e308 would run to inf). Such a cell counts as

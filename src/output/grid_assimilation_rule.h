@@ -20,7 +20,7 @@
 #include "framework/grids/model_cells.h"
 #include "output/assimilation_rule.h"
 
-class ModelObject;
+class PartServices;
 class RuleItems;
 struct GridTableEntry;
 
@@ -31,8 +31,8 @@ public:
     // snow storage missing (split), 1214-1216 a glacier grid missing
     // (weighing), 1200 list not opened, a missing item or a liquid
     // percentage outside 0..100: the code of `items`.
-    GridAssimilationRule(const std::string& text, const RuleItems& items, ModelObject& owner, const ModelCells& cells,
-                         long long startTime);
+    GridAssimilationRule(const std::string& text, const RuleItems& items, PartServices& services,
+                         const ModelCells& cells, long long startTime);
 
     bool splits() const { return split_; }
     bool weighs() const { return weighing_; }
@@ -41,7 +41,7 @@ private:
     void applyRecord(const AssimilationRecord& record) override;
     GridTableEntry* requireStateGrid(const char* name, const char* ending, int code) const;
 
-    ModelObject& owner_;
+    PartServices& services_;
     const ModelCells& cells_;
     std::string gridId_;
     double liquidPercentage_ = 0.0;  // [%] of a new storage that is liquid where no solid storage was

@@ -7,7 +7,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "output/output_definitions.h"
 #include "output/rule_items.h"
 
@@ -18,9 +18,9 @@ const char kSectionError[] = "FATAL: Error in section [special_output]: ";
 
 }  // namespace
 
-SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItems& items, const ModelObject& part,
+SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItems& items, const PartServices& services,
                                          Grid mpiRegions)
-    : part_(part) {
+    : services_(services) {
     const SectionDefinition& keys = specialOutputKeys();
     items.requireString(text, keys.at("ID").label, id_);
     items.requireString(text, keys.at("Symbol").label, symbol_);
@@ -47,15 +47,15 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     // grid (or no number) has no column or row of int range.
     std::vector<double> columns(xs.size()), rows(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        columns[i] = std::ceil((xs[i] - part.xll) / part.cellsize);
-        rows[i] = part.nrows - std::floor((ys[i] - part.yll) / part.cellsize);
+        columns[i] = std::ceil((xs[i] - services.xll) / services.cellsize);
+        rows[i] = services.nrows - std::floor((ys[i] - services.yll) / services.cellsize);
     }
     for (std::size_t i = 0; i < xs.size(); ++i)
-        if (!(columns[i] >= 1 && columns[i] <= part.ncols))
-            outside("x", xs[i], i, part.xll, part.xll + part.ncols * part.cellsize);
+        if (!(columns[i] >= 1 && columns[i] <= services.ncols))
+            outside("x", xs[i], i, services.xll, services.xll + services.ncols * services.cellsize);
     for (std::size_t i = 0; i < xs.size(); ++i)
-        if (!(rows[i] >= 1 && rows[i] <= part.nrows))
-            outside("y", ys[i], i, part.yll, part.yll + part.nrows * part.cellsize);
+        if (!(rows[i] >= 1 && rows[i] <= services.nrows))
+            outside("y", ys[i], i, services.yll, services.yll + services.nrows * services.cellsize);
     points_.resize(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         Point& p = points_[i];
@@ -66,10 +66,10 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         p.level = hasLevels_ ? levels[i] : 0;
     }
 
-    const int index = part.gridRegistry ? part.gridRegistry->find(id_, true) : 0;
-    entry_ = index > 0 ? &part.gridRegistry->entry(index) : nullptr;
+    const int index = services.gridRegistry ? services.gridRegistry->find(id_, true) : 0;
+    entry_ = index > 0 ? &services.gridRegistry->entry(index) : nullptr;
     if (!entry_)
-        writeEntry(part.diagnostics, "WARNING: point output: the run has no grid ", id_, " for entity ", symbol_,
+        writeEntry(services.diagnostics(), "WARNING: point output: the run has no grid ", id_, " for entity ", symbol_,
                    "; its columns hold -9999");
     // Levels count from 1; a stack's layers are known now, a plain grid has
     // one value per cell whatever the level.
@@ -85,16 +85,16 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         }
     }
     for (Point& p : points_) {
-        const bool ownRow = p.row >= part.firstRow && p.row <= part.lastRow;
+        const bool ownRow = p.row >= services.firstRow && p.row <= services.lastRow;
         const double* regionRow = mpiRegions ? mpiRegions[p.row] : nullptr;
         // The instance as the region grid holds it, compared as a number:
         // no cast of a value that an int cannot hold.
-        p.own = ownRow && (!mpiRegions || (regionRow && regionRow[p.column] == part.instances.rank));
+        p.own = ownRow && (!mpiRegions || (regionRow && regionRow[p.column] == services.instances.rank));
     }
 }
 
 void SpecialOutputEntity::fail(int code, const std::string& message) const {
-    failWithEntry(part_.diagnostics, code, kSectionError, message);
+    failWithEntry(services_.diagnostics(), code, kSectionError, message);
 }
 
 std::string SpecialOutputEntity::cellHeader() const {
@@ -129,7 +129,7 @@ void SpecialOutputEntity::collectValues(double* values) const {
             } else if (grid && grid[p.row]) {
                 // A grid kept for the catchment's columns has no cells beside
                 // them: a point there reads as missing, as its files show it.
-                const RowRange held = GridMemory::storedColumns(grid, p.row, part_.ncols);
+                const RowRange held = GridMemory::storedColumns(grid, p.row, services_.ncols);
                 if (p.column >= held.first && p.column <= held.last) value = grid[p.row][p.column];
             }
         }

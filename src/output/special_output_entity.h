@@ -10,8 +10,8 @@
 
 #include "framework/grids/grid.h"
 
+class PartServices;
 class RuleItems;
-class ModelObject;
 struct GridTableEntry;
 
 class SpecialOutputEntity {
@@ -25,7 +25,7 @@ public:
     // Failures: 1006 X and Y counts differ, 1007 levels count differs, 1008
     // a point outside the grid, 1009 a level below 1 or above the layers of
     // the grid; a missing item: the exit code of `items`.
-    SpecialOutputEntity(const std::string& text, const RuleItems& items, const ModelObject& part, Grid mpiRegions);
+    SpecialOutputEntity(const std::string& text, const RuleItems& items, const PartServices& services, Grid mpiRegions);
 
     int pointCount() const { return static_cast<int>(points_.size()); }
     // "\t<Symbol>/<column>/<row>[/<level>]" per point.
@@ -52,7 +52,7 @@ private:
     bool hasLevels_ = false;
     std::vector<Point> points_;
     const GridTableEntry* entry_ = nullptr;  // the grid's entry; none when not registered
-    const ModelObject& part_;
+    const PartServices& services_;
 };
 
 #endif

@@ -5,7 +5,7 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/run/ctrl_c_handler.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/run/run_files.h"
 #include "framework/text/block_text.h"
 #include "output/output_definitions.h"
@@ -15,15 +15,15 @@ namespace {
 
 // The entities of a file block, read from the block's inside only, so that
 // the file's own items are no entity's items.
-std::vector<SpecialOutputEntity> readEntities(const std::string& text, const RuleItems& items, const ModelObject& part,
-                                              Grid mpiRegions) {
+std::vector<SpecialOutputEntity> readEntities(const std::string& text, const RuleItems& items,
+                                              const PartServices& services, Grid mpiRegions) {
     std::vector<SpecialOutputEntity> entities;
     const std::size_t open = text.find('{');
     std::string rest = open == std::string::npos ? std::string() : text.substr(open + 1);
     for (std::size_t at = findWholeWord(rest, "entity"); at != std::string::npos; at = findWholeWord(rest, "entity")) {
         rest.erase(0, at + 6);
         const std::string entity = items.requireBraceBlock(rest, "an entity");
-        entities.emplace_back(entity, items, part, mpiRegions);
+        entities.emplace_back(entity, items, services, mpiRegions);
     }
     return entities;
 }
@@ -44,16 +44,16 @@ int pointsOf(const std::vector<SpecialOutputEntity>& entities) {
 
 }  // namespace
 
-SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const ModelObject& part,
+SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& items, const PartServices& services,
                                      Grid mpiRegions)
-    : part_(part) {
+    : services_(services) {
     items.requireString(text, specialOutputKeys().at("header").label, header_);
     items.requireString(text, specialOutputKeys().at("filename").label, fileName_);
-    entities_ = readEntities(text, items, part, mpiRegions);
+    entities_ = readEntities(text, items, services, mpiRegions);
     total_ = pointsOf(entities_);
     row_.assign(static_cast<std::size_t>(total_), 0.0);
-    prefixPath(part.output.DefaultOutputDirectory, fileName_);
-    rows_.configure(part.diagnostics, fileName_, total_, total_ + 1, total_, 0, writeRow);
+    prefixPath(services.output.DefaultOutputDirectory, fileName_);
+    rows_.configure(services.diagnostics(), fileName_, total_, total_ + 1, total_, 0, writeRow);
     writeHeader();
 }
 
@@ -68,7 +68,7 @@ SpecialOutputFile::~SpecialOutputFile() {
 void SpecialOutputFile::writeHeader() const {
     CtrlCIgnored ctrlC(restoreDefaultCtrlC);  // the header is written at start-up
     const auto fail = [&] {
-        failWithEntry(part_.diagnostics, exit_code::kPointLevels,
+        failWithEntry(services_.diagnostics(), exit_code::kPointLevels,
                       "FATAL: error opening file for special output of file\n", fileName_,
                       "\n-> check file name, disk space or user rights");
     };

@@ -15,7 +15,7 @@
 #include "framework/run/calendar.h"
 #include "output/special_output_entity.h"
 
-class ModelObject;
+class PartServices;
 class RuleItems;
 
 class SpecialOutputFile {
@@ -23,7 +23,7 @@ public:
     // Reads "header" and "filename" (required; a relative name goes behind
     // DefaultOutputDirectory) and every "entity" block of the file block
     // text, then creates the file with its header lines (failure: exit 1007).
-    SpecialOutputFile(const std::string& text, const RuleItems& items, const ModelObject& part, Grid mpiRegions);
+    SpecialOutputFile(const std::string& text, const RuleItems& items, const PartServices& services, Grid mpiRegions);
     // Writes the rows still buffered; a failure has its FATAL entry and is not thrown.
     ~SpecialOutputFile();
     SpecialOutputFile(const SpecialOutputFile&) = delete;
@@ -42,7 +42,7 @@ public:
 private:
     void writeHeader() const;
 
-    const ModelObject& part_;
+    const PartServices& services_;
     std::string header_;
     std::string fileName_;
     std::vector<SpecialOutputEntity> entities_;

@@ -1,93 +1,94 @@
 #include "snow/snow_grids.h"
 
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "snow/snow_cell.h"
 
 namespace {
 
-Grid required(ModelObject& part, const std::string& name) {
-    return part.gridRegistry->entry(part.requireGrid(name)).grid;
+Grid required(PartServices& services, const std::string& name) {
+    return services.gridRegistry->entry(services.requireGrid(name)).grid;
 }
 
-Grid optional(ModelObject& part, const std::string& name) {
-    const int index = part.findGrid(name, false);
-    return index ? part.gridRegistry->entry(index).grid : nullptr;
+Grid optional(PartServices& services, const std::string& name) {
+    const int index = services.findGrid(name, false);
+    return index ? services.gridRegistry->entry(index).grid : nullptr;
 }
 
 // The first of the names that is registered (none: FATAL entry, exit 33).
-Grid firstOf(ModelObject& part, const std::string& name1, const std::string& name2) {
-    return part.gridRegistry->entry(part.requireGridOf3(name1, name2, "ungueltiger_Name")).grid;
+Grid firstOf(PartServices& services, const std::string& name1, const std::string& name2) {
+    return services.gridRegistry->entry(services.requireGridOf3(name1, name2, "ungueltiger_Name")).grid;
 }
 
 }  // namespace
 
-void SnowGrids::lookUpInputs(ModelObject& part, int landuseLayerCount) {
-    albedo = required(part, "albedo");
-    snowEvaporation = optional(part, "snow_evaporation");
+void SnowGrids::lookUpInputs(PartServices& services, int landuseLayerCount) {
+    albedo = required(services, "albedo");
+    snowEvaporation = optional(services, "snow_evaporation");
     landuseLayers.assign(static_cast<std::size_t>(landuseLayerCount) + 1, nullptr);
     for (int k = 1; k <= landuseLayerCount; ++k)
-        landuseLayers[static_cast<std::size_t>(k)] = required(part, "landuse" + std::to_string(k));
+        landuseLayers[static_cast<std::size_t>(k)] = required(services, "landuse" + std::to_string(k));
 }
 
-void SnowGrids::lookUpMethodInputs(ModelObject& part, int method, double stepMinutes) {
-    if (meltKind(method) == MeltKind::combinationVapour) vapourPressure = required(part, "vapor_pressure");
-    if (stepMinutes > 720.0) temperatureNight = required(part, "temperature_night");
+void SnowGrids::lookUpMethodInputs(PartServices& services, int method, double stepMinutes) {
+    if (meltKind(method) == MeltKind::combinationVapour) vapourPressure = required(services, "vapor_pressure");
+    if (stepMinutes > 720.0) temperatureNight = required(services, "temperature_night");
     if (isSlideMethod(method)) {
         for (int k = 1; k <= 4; ++k)
-            slides.fraction[static_cast<std::size_t>(k)] = required(part, "slidefraction" + std::to_string(k));
-        slides.slopeAngle = required(part, "slope_angle");
+            slides.fraction[static_cast<std::size_t>(k)] = required(services, "slidefraction" + std::to_string(k));
+        slides.slopeAngle = required(services, "slope_angle");
     }
-    if (isDepositionMethod(method)) depositionIndex = required(part, "deposition_index");
+    if (isDepositionMethod(method)) depositionIndex = required(services, "deposition_index");
     if (isEnergyBalanceMethod(method)) {
-        cloudiness = required(part, "cloudiness");
-        surfaceTemperatureInput = optional(part, "surfacetemperature");
+        cloudiness = required(services, "cloudiness");
+        surfaceTemperatureInput = optional(services, "surfacetemperature");
     }
 }
 
-std::string SnowGrids::lookUpGlaciers(ModelObject& part, int glacierMethod) {
-    glaciers.debris = optional(part, "debris_on_glaciers");
+std::string SnowGrids::lookUpGlaciers(PartServices& services, int glacierMethod) {
+    glaciers.debris = optional(services, "debris_on_glaciers");
     if (glacierMethod > 10) {
-        glaciers.glacier = required(part, "GlacierizedCells");
-        const int codes = part.requireGrid("GlacierCodes");
-        glaciers.codes = part.gridRegistry->entry(codes).grid;
-        return part.gridRegistry->entry(codes).fileName;
+        glaciers.glacier = required(services, "GlacierizedCells");
+        const int codes = services.requireGrid("GlacierCodes");
+        glaciers.codes = services.gridRegistry->entry(codes).grid;
+        return services.gridRegistry->entry(codes).fileName;
     }
-    const int iceFirn = part.requireGrid("ice_firn");
-    glaciers.glacier = part.gridRegistry->entry(iceFirn).grid;
-    return part.gridRegistry->entry(iceFirn).fileName;
+    const int iceFirn = services.requireGrid("ice_firn");
+    glaciers.glacier = services.gridRegistry->entry(iceFirn).grid;
+    return services.gridRegistry->entry(iceFirn).fileName;
 }
 
-void SnowGrids::lookUpGlacierRadiation(ModelObject& part, int glacierMethod) {
+void SnowGrids::lookUpGlacierRadiation(PartServices& services, int glacierMethod) {
     if (glacierMethod == 2 || glacierMethod > 11)
-        glaciers.radiation = part.gridRegistry->entry(part.requireGridOf3("global_radiation", "Ieff_max", "")).grid;
+        glaciers.radiation =
+            services.gridRegistry->entry(services.requireGridOf3("global_radiation", "Ieff_max", "")).grid;
 }
 
-void SnowGrids::lookUpPermafrost(ModelObject& part) {
-    permafrost.thawCoefficient = required(part, "ThawCoeffPermaFrost");
-    permafrost.thawDepth = required(part, "PermafrostThawDepth");
-    permafrost.rootDepth1 = required(part, "root_depth1");
+void SnowGrids::lookUpPermafrost(PartServices& services) {
+    permafrost.thawCoefficient = required(services, "ThawCoeffPermaFrost");
+    permafrost.thawDepth = required(services, "PermafrostThawDepth");
+    permafrost.rootDepth1 = required(services, "root_depth1");
 }
 
-bool SnowGrids::lookUpLakes(ModelObject& part) {
-    lakeCodes = required(part, "lake_codes");
-    ponding = optional(part, "ponding_storage");
-    if (!ponding) ponding = optional(part, "ponding_storage_top");
+bool SnowGrids::lookUpLakes(PartServices& services) {
+    lakeCodes = required(services, "lake_codes");
+    ponding = optional(services, "ponding_storage");
+    if (!ponding) ponding = optional(services, "ponding_storage_top");
     return ponding != nullptr;
 }
 
-void SnowGrids::lookUpStepInputs(ModelObject& part, int method, bool interceptionFirst) {
+void SnowGrids::lookUpStepInputs(PartServices& services, int method, bool interceptionFirst) {
     precipitation =
-        interceptionFirst ? firstOf(part, "throughfall0", "precipitation") : required(part, "precipitation");
-    canopyUnload = optional(part, "Snow_canopy_unload_solid");
-    canopyLongwave = optional(part, "Snow_canopy_IR_radiation");
-    if (usesWind(method)) wind = firstOf(part, "Snow_canopy_wind", "wind_speed");
+        interceptionFirst ? firstOf(services, "throughfall0", "precipitation") : required(services, "precipitation");
+    canopyUnload = optional(services, "Snow_canopy_unload_solid");
+    canopyLongwave = optional(services, "Snow_canopy_IR_radiation");
+    if (usesWind(method)) wind = firstOf(services, "Snow_canopy_wind", "wind_speed");
     if (isEnergyBalanceMethod(method)) {
-        humidity = firstOf(part, "Snow_canopy_rh", "air_humidity");
-        globalRadiation = firstOf(part, "Snow_canopy_rad", "AspectCorrectedGlobalRadiation");
+        humidity = firstOf(services, "Snow_canopy_rh", "air_humidity");
+        globalRadiation = firstOf(services, "Snow_canopy_rad", "AspectCorrectedGlobalRadiation");
     }
-    temperature =
-        part.gridRegistry
-            ->entry(part.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature", "temperature_14"))
-            .grid;
+    temperature = services.gridRegistry
+                      ->entry(services.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature",
+                                                      "temperature_14"))
+                      .grid;
 }

@@ -13,7 +13,7 @@
 #include "framework/grids/grid.h"
 #include "framework/run/owned_grid.h"
 
-class ModelObject;
+class PartServices;
 
 // A grid that is bound when it is already in the grid table and otherwise
 // created (or read) and owned.
@@ -65,22 +65,22 @@ struct SnowGrids {
     // The inputs of the set-up: "albedo", "snow_evaporation", "landuse1..L",
     // and those of the snow method (missing required grids: FATAL entry,
     // exit 33); stepMinutes above 720 needs the night temperature.
-    void lookUpInputs(ModelObject& part, int landuseLayerCount);
-    void lookUpMethodInputs(ModelObject& part, int method, double stepMinutes);
+    void lookUpInputs(PartServices& services, int landuseLayerCount);
+    void lookUpMethodInputs(PartServices& services, int method, double stepMinutes);
     // The glacier grids of the glacier method; returns the file name of the
     // grid that holds the glacier codes ("GlacierCodes" of the dynamic
     // methods, else "ice_firn"), for the messages of its checks.
-    std::string lookUpGlaciers(ModelObject& part, int glacierMethod);
+    std::string lookUpGlaciers(PartServices& services, int glacierMethod);
     // The radiation of the radiation glacier methods (2, 12 and 13).
-    void lookUpGlacierRadiation(ModelObject& part, int glacierMethod);
-    void lookUpPermafrost(ModelObject& part);
+    void lookUpGlacierRadiation(PartServices& services, int glacierMethod);
+    void lookUpPermafrost(PartServices& services);
     // The lake grids of a run with lakes; false without a ponding grid.
-    bool lookUpLakes(ModelObject& part);
+    bool lookUpLakes(PartServices& services);
     // The forcing of the step, in the connect stage: the precipitation
     // "throughfall0" (else "precipitation") when interception runs first,
     // else "precipitation"; the snow-canopy grids of the interception where
     // they are registered.
-    void lookUpStepInputs(ModelObject& part, int method, bool interceptionFirst);
+    void lookUpStepInputs(PartServices& services, int method, bool interceptionFirst);
 
     // Input and output: the precipitation of the step [mm/step],
     // "precipitation" (of the interpolator) or "throughfall0" (of the

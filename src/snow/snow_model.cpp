@@ -81,10 +81,10 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cursor.close();
     createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
-    grids_.lookUpInputs(*this, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
+    grids_.lookUpInputs(services, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
     if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
-    grids_.lookUpMethodInputs(*this, p.cell.method, timeStepMinutes);
+    grids_.lookUpMethodInputs(services, p.cell.method, timeStepMinutes);
     createGrids(p, names);
     if (grids_.glaciers.glacier) createGlacierGrids(p);
     if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
@@ -271,12 +271,13 @@ namespace {
 
 // Created grids: value in the catchment, nodata elsewhere. The snow slide
 // sets its grids over the whole rectangle.
-void createCatchmentGrid(SnowModel& model, OwnedGrid& grid, const std::string& name, const std::string& fileName,
-                         int writeCode, OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
-    grid.create(model.services, name, fileName, writeCode, model.nodata, extent);
-    for (int r = 1; r <= model.nrows; ++r)
-        for (int c = 1; c <= model.ncols; ++c)
-            if (model.zoneGrid[r][c] > model.nodata) grid[r][c] = 0.0;
+void createCatchmentGrid(PartServices& services, Grid zoneGrid, OwnedGrid& grid, const std::string& name,
+                         const std::string& fileName, int writeCode,
+                         OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
+    grid.create(services, name, fileName, writeCode, services.nodata, extent);
+    for (int r = 1; r <= services.nrows; ++r)
+        for (int c = 1; c <= services.ncols; ++c)
+            if (zoneGrid[r][c] > services.nodata) grid[r][c] = 0.0;
 }
 
 }  // namespace
@@ -305,17 +306,17 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     SnowGrids& g = grids_;
     if (p.slides()) {
         buildSlideGrids(p);
-        createCatchmentGrid(*this, g.slides.inputMass, "input_mass", name(kInputGrid), code(kInputGrid),
+        createCatchmentGrid(services, zoneGrid, g.slides.inputMass, "input_mass", name(kInputGrid), code(kInputGrid),
                             OwnedGrid::Extent::Rectangle);
-        createCatchmentGrid(*this, g.slides.mobileMass, "mobile_mass", name(kMobileGrid), code(kMobileGrid),
-                            OwnedGrid::Extent::Rectangle);
-        createCatchmentGrid(*this, g.slides.deposition, "deposition", name(kDepositionGrid), code(kDepositionGrid),
-                            OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(services, zoneGrid, g.slides.mobileMass, "mobile_mass", name(kMobileGrid),
+                            code(kMobileGrid), OwnedGrid::Extent::Rectangle);
+        createCatchmentGrid(services, zoneGrid, g.slides.deposition, "deposition", name(kDepositionGrid),
+                            code(kDepositionGrid), OwnedGrid::Extent::Rectangle);
     }
-    createCatchmentGrid(*this, g.snowfall, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
-    createCatchmentGrid(*this, g.rainfall, "rain_fraction", name(kRainGrid), code(kRainGrid));
-    createCatchmentGrid(*this, g.outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
-    createCatchmentGrid(*this, g.meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
+    createCatchmentGrid(services, zoneGrid, g.snowfall, "snow_fraction", name(kSnowGrid), code(kSnowGrid));
+    createCatchmentGrid(services, zoneGrid, g.rainfall, "rain_fraction", name(kRainGrid), code(kRainGrid));
+    createCatchmentGrid(services, zoneGrid, g.outflow, "snowcover_outflow", name(kOutflowGrid), code(kOutflowGrid));
+    createCatchmentGrid(services, zoneGrid, g.meltOutflow, "melt_from_snowcover", name(kMeltGrid), code(kMeltGrid));
 }
 
 void SnowModel::buildSlideGrids(const SnowParameters& p) {
@@ -345,7 +346,7 @@ int SnowModel::subbasinAt(int row, int column) const {
 
 void SnowModel::buildCellTables() {
     const int regions = findGrid("MPIRegions", false);
-    cells_.build(*this, regions ? gridRegistry->entry(regions).grid : nullptr);
+    cells_.build(services, regions ? gridRegistry->entry(regions).grid : nullptr);
     cellZone_.clear();
     cellSubbasin_.clear();
     cellWeight_.clear();
@@ -434,7 +435,7 @@ void SnowModel::initLakeModel(const std::string& section) {
     LakeModelSection lake = LakeModelSection::read(cursor, gridRegistry, section, 0);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
-    if (!grids_.lookUpLakes(*this))
+    if (!grids_.lookUpLakes(services))
         failWithEntry(diagnostics, exit_code::kNoPondGrid,
                       "FATAL: \n\n=======================================\n!!!! ERROR !!!! \n\n"
                       "\nLAKE-grid was found, but no POND-Grid. For using lakes,"
@@ -462,6 +463,6 @@ std::vector<Grid> SnowModel::gridsUsedInSteps() {
 
 void SnowModel::bindInputGrids(bool interceptionFirst) {
     if (!isOn() || inputsBound_) return;
-    grids_.lookUpStepInputs(*this, parameters_->method(), interceptionFirst);
+    grids_.lookUpStepInputs(services, parameters_->method(), interceptionFirst);
     inputsBound_ = true;
 }

@@ -23,7 +23,7 @@ void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records
     cursor.open(controlFileName);
     cursor.findSection("[ice_firn]", true);
     readSectionRows(cursor, {{iceFirnSection(), "Glacier-Method", &p.method}});
-    const std::string codesFile = grids_.lookUpGlaciers(*this, p.method);
+    const std::string codesFile = grids_.lookUpGlaciers(services, p.method);
     if (p.dynamic())
         checkDynamicGlacierGrids(codesFile);
     else
@@ -42,7 +42,7 @@ void SnowModel::setUpGlaciers(GlacierParameters& p, StatisticFileRecord* records
     createGlacierStatistics(p.dynamic(), records, recordCount);
     p.iceRadiation = SeasonalFactor::between(p.Aice_min, p.Aice_max);
     p.snowRadiation = SeasonalFactor::between(p.Asnow_min, p.Asnow_max);
-    grids_.lookUpGlacierRadiation(*this, p.method);
+    grids_.lookUpGlacierRadiation(services, p.method);
     setUpGlacierSubbasins(p.dynamic());
 }
 
@@ -133,7 +133,7 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
         return;
     }
     const Grid glacier = grids_.glaciers.glacier;
-    ModelCells all(*this, nullptr);
+    ModelCells all(services, nullptr);
     s.glacierSubbasin = ::findGlacierSubbasins(
         all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, nodata);
     s.glacierArea.assign(n, 0.0);
@@ -334,7 +334,7 @@ void SnowModel::createGlacierGrids(SnowParameters& p) {
 void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* records, int recordCount) {
     bindOrCreate(state_.snowFreeDays, "SnowFreeDaysGrid", "", 0, false, 0.0, false);
     bindOrCreate(state_.snowCoverDays, "SnowCoverDaysGrid", "", 0, false, 0.0, false);
-    grids_.lookUpPermafrost(*this);
+    grids_.lookUpPermafrost(services);
     cursor.open(controlFileName);
     cursor.findSection("[permafrost]", true);
     const SectionDefinition& rows = permafrostSection();

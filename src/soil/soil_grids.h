@@ -11,7 +11,7 @@
 #include "framework/grids/grid.h"
 #include "framework/run/owned_grid.h"
 
-class ModelObject;
+class PartServices;
 
 // The values a cell of a soil grid may hold: beyond them the step runs to inf
 // or nan (an index of 1e30 through the subbasin mean, a field capacity or
@@ -31,14 +31,14 @@ inline constexpr SoilGridRange kFieldCapacityRange{1e-6, 1e5, true, "field capac
 inline constexpr SoilGridRange kRootDepthRange{1e-6, 100.0, true, "root depth of 0 or from 1e-06 to 100 [m]"};
 
 struct SoilGrids {
-    // Looks up the grids of the set-up by name in the part's grid table: the
+    // Looks up the grids of the set-up by name in the grid registry: the
     // required ones (missing: FATAL entry, exit 33), the optional ones and
     // whether the snow model writes into the runoff array. The input, the
     // lake codes, the infiltration excess and the owned grids are bound
     // where they are chosen or made.
-    void lookUp(ModelObject& part);
+    void lookUp(PartServices& services);
     // The seven slope-stability grids, when every one is registered.
-    void lookUpStability(ModelObject& part);
+    void lookUpStability(PartServices& services);
 
     // Input of the step, chosen in the connect stage (selectInputGrid): "throughfall0",
     // "snowcover_outflow" or "precipitation" [mm/step], read (the share that

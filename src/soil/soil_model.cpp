@@ -70,7 +70,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     subbasins_.count = ranking.zoneCount;
     subbasins_.codeToSubbasin = ranking.codeToZone;
     subbasins_.records = ranking.zones;
-    grids_.lookUp(*this);
+    grids_.lookUp(services);
     checkCells();
     setUpFlowTimeZones();
     createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount, method);
@@ -78,7 +78,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     // The parameters, complete once the section is read, stay as they are.
     SoilParameters parameters;
     parameters.method = method;
-    parameters.subbasins = readSubbasinParameters(*this, ranking, timeStepMinutes);
+    parameters.subbasins = readSubbasinParameters(services, cursor, ranking, timeStepMinutes);
     const SectionDefinition& warmStart = soilWarmStartLines();
     readSectionRows(cursor, {{warmStart, "readcode", &parameters.storageReadCode},
                              {warmStart, "warm-start file", &parameters.storageFileName}});
@@ -92,7 +92,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     initLakeModel("[lake_model]");
     buildCellTables();
     if (parameters_->storageReadCode != 0) readStorageSection();
-    grids_.lookUpStability(*this);
+    grids_.lookUpStability(services);
 }
 
 int SoilModel::readControlLines(std::string* names, int* codes, std::string* statisticNames, int* statisticCodes) {
@@ -138,7 +138,7 @@ void SoilModel::badCell(const std::string& text, int row, int column, double val
 }
 
 void SoilModel::checkCells() {
-    cells_.cells.build(*this, optionalGrid("MPIRegions"));
+    cells_.cells.build(services, optionalGrid("MPIRegions"));
     // The soil model's cells are the catchment cells: a cell with data in one
     // of the two zone grids only would have no subbasin, or no place in the run.
     // A subbasin grid of a default value holds only the catchment's columns.

@@ -6,7 +6,8 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_table_entry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
 #include "soil/soil_definitions.h"
@@ -35,33 +36,34 @@ double convertedToStep(SubbasinParameters& p, const std::vector<double>* row, do
 // The subbasin grid's smallest code above `listed` (the last code of the
 // codes line read so far), with its file and first cell: what the codes line
 // of the section lacks. Empty when the grid holds no such code.
-std::string unlistedCode(ModelObject& part, const ZoneRanking& ranking, int listed) {
+std::string unlistedCode(PartServices& services, const ZoneRanking& ranking, int listed) {
     int code = 0;
     for (int i = 1; i <= ranking.zoneCount && code == 0; ++i)
         if (ranking.zones[static_cast<std::size_t>(i)].code > listed)
             code = static_cast<int>(ranking.zones[static_cast<std::size_t>(i)].code);
-    const int index = part.findGrid("zonegrid_soilmodel", false);
+    const int index = services.findGrid("zonegrid_soilmodel", false);
     if (code == 0 || index < 1) return std::string();
-    const GridTableEntry& entry = part.gridRegistry->entry(index);
-    for (int r = 1; entry.grid && r <= part.nrows; ++r) {
-        const RowRange held = GridMemory::storedColumns(entry.grid, r, part.ncols);
+    const GridTableEntry& entry = services.gridRegistry->entry(index);
+    for (int r = 1; entry.grid && r <= services.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(entry.grid, r, services.ncols);
         for (int c = held.first; c <= held.last; ++c)
-            if (entry.grid[r][c] > part.nodata && std::lround(entry.grid[r][c]) == code)
+            if (entry.grid[r][c] > services.nodata && std::lround(entry.grid[r][c]) == code)
                 return "\nthe subbasin grid " + entry.fileName + " holds the code " + std::to_string(code) +
                        " (first at row " + std::to_string(r) + ", column " + std::to_string(c) +
-                       "), which the codes line of " + part.moduleName + " does not give";
+                       "), which the codes line of " + services.ownerName() + " does not give";
     }
     return std::string();
 }
 
 }  // namespace
 
-SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& ranking, double dt) {
+SubbasinParameters readSubbasinParameters(PartServices& services, ControlFileCursor& cursor, const ZoneRanking& ranking,
+                                          double dt) {
     const int n = ranking.zoneCount;
     const std::size_t size = static_cast<std::size_t>(n) + 1;
     const int smallest = static_cast<int>(ranking.zones[1].code);
     const int largest = ranking.maxZoneCode;
-    std::istream& in = part.cursor.stream;
+    std::istream& in = cursor.stream;
     std::string rest;  // the rest of a line: a comment
 
     // Which subbasins have a column of their own; `marker` is the code that
@@ -73,15 +75,15 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
     while (x < largest) {
         const int previous = x;
         if (scanStream(in, "%d", {&x}) != 1)
-            failWithEntry(part.diagnostics, exit_code::kSectionValueError,
+            failWithEntry(services.diagnostics(), exit_code::kSectionValueError,
                           "FATAL: \n-----------------error------------\nerror reading code[", first ? n + 1 : previous,
-                          "] for ", part.moduleName, kHelpText, unlistedCode(part, ranking, previous));
+                          "] for ", services.ownerName(), kHelpText, unlistedCode(services, ranking, previous));
         const bool known = x >= 0 && x <= largest && ranking.codeToZone[static_cast<std::size_t>(x)] > 0;
         if (x < 1 || !known)
-            failWithEntry(part.diagnostics, exit_code::kSectionValueError,
+            failWithEntry(services.diagnostics(), exit_code::kSectionValueError,
                           "FATAL: \n-----------------error------------\nerror! there is no code ", x, " (from ",
-                          part.controlFileName, ") for a subbasin in ", part.moduleName, kHelpText,
-                          x <= previous ? unlistedCode(part, ranking, previous) : std::string());
+                          cursor.fileName(), ") for a subbasin in ", services.ownerName(), kHelpText,
+                          x <= previous ? unlistedCode(services, ranking, previous) : std::string());
         const int ix = ranking.codeToZone[static_cast<std::size_t>(x)];
         reads[static_cast<std::size_t>(ix)] = 1;
         marker[static_cast<std::size_t>(ix)] = x;
@@ -117,14 +119,14 @@ SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& 
             double v = 0.0;
             std::string found;
             if (!scanValueOrWord(in, "%lf", &v, found)) {
-                failWithEntry(part.diagnostics, exit_code::kSectionValueError,
+                failWithEntry(services.diagnostics(), exit_code::kSectionValueError,
                               "FATAL: \n-----------------error------------\nerror reading ", row.name, "[", marker[at],
-                              "] for ", part.moduleName, kHelpText, target == &p.m ? "\n" : "", "\n",
+                              "] for ", services.ownerName(), kHelpText, target == &p.m ? "\n" : "", "\n",
                               definedPlace(rows.section, line, row), " of subbasin ", marker[at], " holds \"", found,
                               "\" where a number belongs; accepted: ", acceptedText(row));
             }
-            checkDefinedColumnValue(part.diagnostics, rows.section, line, row, static_cast<int>(ranking.zones[at].code),
-                                    v);
+            checkDefinedColumnValue(services.diagnostics(), rows.section, line, row,
+                                    static_cast<int>(ranking.zones[at].code), v);
             values[at] = convertedToStep(p, target, v, dt);
         }
         readLine(in, rest);

@@ -17,7 +17,8 @@
 
 #include "framework/output/zone_ranking.h"
 
-class ModelObject;
+class ControlFileCursor;
+class PartServices;
 
 // Arrays of subbasin indices 0..n (index 0 unused).
 struct SubbasinParameters {
@@ -43,12 +44,13 @@ struct SubbasinParameters {
 std::vector<double>* parameterValues(SubbasinParameters& p, const std::string& name);
 const std::vector<double>* parameterValues(const SubbasinParameters& p, const std::string& name);
 
-// Reads the code row and the parameter rows from part.cursor.stream, which
+// Reads the code row and the parameter rows from cursor.stream, which
 // stands at the code row; dt is the time step [min]. Afterwards the file
 // stands behind the last parameter row. Failures (FATAL entry, thrown):
 //   10  a code that is no subbasin, an unreadable code or parameter
 //    1  m not above 0 ("recession parameter m for subbasin ... is negative!")
 //   17  another parameter outside its declared range
-SubbasinParameters readSubbasinParameters(ModelObject& part, const ZoneRanking& ranking, double dt);
+SubbasinParameters readSubbasinParameters(PartServices& services, ControlFileCursor& cursor, const ZoneRanking& ranking,
+                                          double dt);
 
 #endif

@@ -191,7 +191,7 @@ TEST_F(CatchmentGridOutputTest, CellsAreCopiedWithinTheHeldColumns) {
 // or read from a state file, checked there only, and freed by its owner.
 TEST_F(CatchmentGridOutputTest, OwnedGridsOfTheCatchment) {
     OwnedGrid created;
-    created.create(part.services, "storage", "storage.asc", 0, 2.5, OwnedGrid::Extent::Catchment);
+    created.create(part, "storage", "storage.asc", 0, 2.5, OwnedGrid::Extent::Catchment);
     EXPECT_NE(GridMemory::storedRanges(created.get()), nullptr);
     EXPECT_EQ(created[1][1], 2.5);
     EXPECT_EQ(created[2][4], 2.5);
@@ -203,8 +203,7 @@ TEST_F(CatchmentGridOutputTest, OwnedGridsOfTheCatchment) {
                           "ncols 4\nnrows 2\nxllcorner 500\nyllcorner 1000\ncellsize 100\nnodata_value -9999\n"
                           "1 2 3 4\n-5 6 7 8\n");
     OwnedGrid state;
-    state.read(part.services, "state", "state.asc", 0, false, OwnedGrid::StateKind::Amount,
-               OwnedGrid::Extent::Catchment);
+    state.read(part, "state", "state.asc", 0, false, OwnedGrid::StateKind::Amount, OwnedGrid::Extent::Catchment);
     EXPECT_EQ(state[1][3], 3.0);
     EXPECT_EQ(state[2][2], 6.0);
     state.release();

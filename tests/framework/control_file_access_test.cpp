@@ -2,7 +2,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/run/model_object.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/stream_scan.h"
 #include "framework_test_support.h"
 
@@ -10,16 +10,16 @@ namespace {
 
 class ControlFileTest : public ::testing::Test {
 protected:
-    ControlFileTest() { part.moduleName = "snow_model"; }
+    ControlFileTest() { intern.reader.moduleName = "snow_model"; }
     // Opens `content` as the part's control file.
     void open(const std::string& content) { intern.open(content); }
     int nextInt() {
         int value = -1;
-        part.cursor.readValue(part.cursor.stream, "%d", &value, "next value ", line);
+        cursor.readValue(cursor.stream, "%d", &value, "next value ", line);
         return value;
     }
     InternFileReader intern;
-    ModelObject& part = intern.reader;
+    ControlFileCursor& cursor = intern.reader.cursor;
     CapturedDiagnostics& diag = intern.diag;
     std::string line;
 };
@@ -49,7 +49,7 @@ TEST_F(ControlFileTest, FindSection) {
     };
     for (const Case& c : cases) {
         open(c.content);
-        EXPECT_EQ(part.cursor.findSection("[snow_model]", false), c.found) << c.what;
+        EXPECT_EQ(cursor.findSection("[snow_model]", false), c.found) << c.what;
         if (c.found) {
             EXPECT_EQ(nextInt(), c.valueAfter) << c.what;
         }
@@ -58,24 +58,24 @@ TEST_F(ControlFileTest, FindSection) {
 
 TEST_F(ControlFileTest, HeadingOnLastLineWithoutLineEndIsFound) {
     open("[a]\n1\n[snow_model]");
-    EXPECT_TRUE(part.cursor.findSection("[snow_model]", true));
-    EXPECT_TRUE(part.cursor.findSection("[a]", true));  // rewinds after reaching the end
+    EXPECT_TRUE(cursor.findSection("[snow_model]", true));
+    EXPECT_TRUE(cursor.findSection("[a]", true));  // rewinds after reaching the end
     EXPECT_EQ(nextInt(), 1);
 }
 
 TEST_F(ControlFileTest, EmptyNameIsFoundWithoutReading) {
     open("[a]\n1\n2\n");
-    part.cursor.findSection("[a]", true);
+    cursor.findSection("[a]", true);
     EXPECT_EQ(nextInt(), 1);
-    EXPECT_TRUE(part.cursor.findSection("", true));
+    EXPECT_TRUE(cursor.findSection("", true));
     EXPECT_EQ(nextInt(), 2);
 }
 
 TEST_F(ControlFileTest, MissingRequiredSectionEndsWith17) {
     open("[a]\n1\n");
-    EXPECT_FALSE(part.cursor.findSection("[snow_model]", false));
+    EXPECT_FALSE(cursor.findSection("[snow_model]", false));
     EXPECT_EQ(diag.console(), "");
-    EXPECT_EQ(thrownCode([&] { part.cursor.findSection("[snow_model]", true); }), 17);
+    EXPECT_EQ(thrownCode([&] { cursor.findSection("[snow_model]", true); }), 17);
     EXPECT_EQ(diag.console(), "error in control file, [snow_model]; (EOF)not found!\n");
 }
 
@@ -94,7 +94,7 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
         "stat.txt 1005 statistic file and code\n"
         "0.5 0.25\n"
         "42");
-    ASSERT_TRUE(part.cursor.findSection("[snow_model]", true));
+    ASSERT_TRUE(cursor.findSection("[snow_model]", true));
     int flag = 0;
     double step = 0;
     std::string name;
@@ -103,24 +103,23 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
     std::string statFile;
     int statCode = 0;
     double a = 0, b = 0;
-    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line), 1);
+    EXPECT_EQ(cursor.readValue(cursor.stream, "%d", &flag, "flow control parameter for ", line), 1);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(line, "   switch of the snow model");
-    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%lf", &step, "time interval for ", line), 1);
+    EXPECT_EQ(cursor.readValue(cursor.stream, "%lf", &step, "time interval for ", line), 1);
     EXPECT_EQ(step, 60.5);
     EXPECT_EQ(line, "\ttime step [min]");
-    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%s", &name, "grid name for ", line), 1);
+    EXPECT_EQ(cursor.readValue(cursor.stream, "%s", &name, "grid name for ", line), 1);
     EXPECT_EQ(name, "snow.grd");
     EXPECT_EQ(line.size(), std::string(" name of the grid ").size() + longComment.size());
-    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%i", &tracers, "number of tracers in ", line), 1);
+    EXPECT_EQ(cursor.readValue(cursor.stream, "%i", &tracers, "number of tracers in ", line), 1);
     EXPECT_EQ(tracers, 31);
-    EXPECT_EQ(part.cursor.readValue(part.cursor.stream, "%ld", &big, "big ", line), 1);
+    EXPECT_EQ(cursor.readValue(cursor.stream, "%ld", &big, "big ", line), 1);
     EXPECT_EQ(big, 2000000000L);
-    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%s%d", &statFile, &statCode, "statistic file for ", line),
-              2);
+    EXPECT_EQ(cursor.readTwoValues(cursor.stream, "%s%d", &statFile, &statCode, "statistic file for ", line), 2);
     EXPECT_EQ(statFile, "stat.txt");
     EXPECT_EQ(statCode, 1005);
-    EXPECT_EQ(part.cursor.readTwoValues(part.cursor.stream, "%lf%lf", &a, &b, "pair ", line), 2);
+    EXPECT_EQ(cursor.readTwoValues(cursor.stream, "%lf%lf", &a, &b, "pair ", line), 2);
     EXPECT_EQ(a, 0.5);
     EXPECT_EQ(b, 0.25);
     EXPECT_EQ(nextInt(), 42);  // last line without a line end
@@ -129,10 +128,9 @@ TEST_F(ControlFileTest, ReadValueTakesTheValueAndTheRestOfItsLine) {
 
 TEST_F(ControlFileTest, UnreadableValueEndsWith17) {
     open("[snow_model]\nabc switch\n");
-    part.cursor.findSection("[snow_model]", true);
+    cursor.findSection("[snow_model]", true);
     int flag = 0;
-    EXPECT_EQ(thrownCode(
-                  [&] { part.cursor.readValue(part.cursor.stream, "%d", &flag, "flow control parameter for ", line); }),
+    EXPECT_EQ(thrownCode([&] { cursor.readValue(cursor.stream, "%d", &flag, "flow control parameter for ", line); }),
               17);
     EXPECT_EQ(diag.console(),
               "--> In .\n  Next line in Korvo control file: \n"
@@ -158,14 +156,14 @@ TEST_F(ControlFileTest, ValueFailures) {
     };
     for (const Case& c : cases) {
         open(c.content);
-        part.cursor.findSection("[snow_model]", true);
+        cursor.findSection("[snow_model]", true);
         int i = 0;
         double d = 0;
         auto read = [&] {
             if (std::string(c.format) == "%d")
-                part.cursor.readValue(part.cursor.stream, c.format, &i, "value ", line);
+                cursor.readValue(cursor.stream, c.format, &i, "value ", line);
             else
-                part.cursor.readValue(part.cursor.stream, c.format, &d, "value ", line);
+                cursor.readValue(cursor.stream, c.format, &d, "value ", line);
         };
         EXPECT_EQ(thrownCode(read), 17) << c.what;
     }
@@ -173,11 +171,10 @@ TEST_F(ControlFileTest, ValueFailures) {
 
 TEST_F(ControlFileTest, ReadTwoValuesFailureWritesOnlyTheFatalEntry) {
     open("[snow_model]\nstat.txt\nnext line\n");
-    part.cursor.findSection("[snow_model]", true);
+    cursor.findSection("[snow_model]", true);
     std::string file;
     int code = 0;
-    EXPECT_EQ(thrownCode(
-                  [&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
+    EXPECT_EQ(thrownCode([&] { cursor.readTwoValues(cursor.stream, "%s%d", &file, &code, "stat file for ", line); }),
               17);
     EXPECT_EQ(diag.console(),
               "error in control file, stat file for ; snow_modelnot found! [snow_model] line 2 holds \"next\" where "
@@ -211,16 +208,16 @@ TEST_F(ControlFileTest, ValueIsTheWholeWord) {
     for (const Case& c : cases) {
         const std::size_t before = diag.console().size();
         open(std::string("[model_time]\n") + c.content);
-        part.cursor.findSection("[model_time]", true);
+        cursor.findSection("[model_time]", true);
         int first = 0;
         int whole = 0;
         double number = 0;
         const int code = thrownCode([&] {
-            part.cursor.readValue(part.cursor.stream, "%d", &first, "start hour ", line);
+            cursor.readValue(cursor.stream, "%d", &first, "start hour ", line);
             if (std::string(c.format) == "%d")
-                part.cursor.readValue(part.cursor.stream, c.format, &whole, "value ", line);
+                cursor.readValue(cursor.stream, c.format, &whole, "value ", line);
             else
-                part.cursor.readValue(part.cursor.stream, c.format, &number, "value ", line);
+                cursor.readValue(cursor.stream, c.format, &number, "value ", line);
         });
         EXPECT_EQ(first, 24) << c.content;
         if (c.entry.empty()) {
@@ -236,12 +233,10 @@ TEST_F(ControlFileTest, ValueIsTheWholeWord) {
     }
     // Of two values, the one at fault.
     open("[model_time]\nstat.txt 1005x statistic\n");
-    part.cursor.findSection("[model_time]", true);
+    cursor.findSection("[model_time]", true);
     std::string file;
     int statCode = 0;
-    EXPECT_EQ(
-        thrownCode([&] { part.cursor.readTwoValues(part.cursor.stream, "%s%d", &file, &statCode, "stat ", line); }),
-        17);
+    EXPECT_EQ(thrownCode([&] { cursor.readTwoValues(cursor.stream, "%s%d", &file, &statCode, "stat ", line); }), 17);
     EXPECT_NE(diag.console().find("[model_time] line 1 holds \"1005x\" where a number belongs"), std::string::npos)
         << diag.console();
 }

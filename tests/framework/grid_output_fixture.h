@@ -1,7 +1,7 @@
-// A model part for the grid output tests: a 4 x 2 grid (xll 500, yll 1000,
-// cellsize 100, nodata -9999) writing text grids into a fresh directory. The
-// zone grid at entry 1 has a hole at row 1, column 2, and its row 2 starts at
-// column 2:
+// The services of a model part for the grid output tests, over a memory of
+// their own (no part behind them): a 4 x 2 grid (xll 500, yll 1000, cellsize
+// 100, nodata -9999) writing text grids into a fresh directory. The zone grid
+// at entry 1 has a hole at row 1, column 2, and its row 2 starts at column 2:
 //     1  N  1  1        row range 1..4
 //     N  1  1  1        row range 2..4
 // so the catchment cells are (1,1) (1,3) (1,4) (2,2) (2,3) (2,4).
@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "framework/grids/grid_registry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework_test_support.h"
 
 constexpr double N = -9999.0;
 
-class OutputPart : public ModelObject {
+class OutputPart : public GridMemory, public PartServices {
 public:
-    explicit OutputPart(DiagnosticsStream* diag) : ModelObject(diag, "") {
+    explicit OutputPart(DiagnosticsStream* diag) : GridMemory(diag), PartServices(static_cast<GridMemory&>(*this)) {
         moduleName = "test_module";
         gridRegistry = &table;
         ncols = 4;

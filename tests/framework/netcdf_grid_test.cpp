@@ -515,7 +515,7 @@ TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
     part.period.start.month = 1;
     part.period.start.day = 31;
     part.period.start.hour = 24;
-    part.setEndTime(StepDate{2020, 2, 2, 24});
+    part.period.end = StepDate{2020, 2, 2, 24};
     Grid grid = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
     part.registerGrid(5, "precipitation.asc", grid, nullptr, 0, "precipitation", 31, 1, 2);
     const int days[][3] = {{2020, 1, 31}, {2020, 2, 1}, {2020, 2, 2}};

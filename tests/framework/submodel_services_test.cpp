@@ -6,26 +6,32 @@
 #include "framework/grids/grid_registry.h"
 #include "framework/hydrology/lake_model_section.h"
 #include "framework/output/buffered_table_writer.h"
-#include "framework/run/model_object.h"
 #include "framework/run/owned_grid.h"
+#include "framework/run/part_services.h"
+#include "framework/text/control_file_cursor.h"
 #include "framework/text/section_rows.h"
 #include "framework_test_support.h"
 #include "support/test_files.h"
 
 namespace {
 
-// A part on a 2 x 3 grid with its own grid table.
+// The services of a part on a 2 x 3 grid with its own grid table, and its
+// cursor on the control file `controlFileName`; no part behind them.
 struct PartOnTable {
-    PartOnTable() : part(diag.stream(), "") {
-        part.moduleName = "soil_model";
-        part.gridRegistry = &table;
-        part.ncols = 3;
-        part.nrows = 2;
-        part.nodata = -9999.0;
+    PartOnTable()
+        : memory(diag.stream()), services(memory), cursor(memory.diagnostics, memory.moduleName, controlFileName) {
+        memory.moduleName = "soil_model";
+        services.gridRegistry = &table;
+        services.ncols = 3;
+        services.nrows = 2;
+        services.nodata = -9999.0;
     }
     CapturedDiagnostics diag;
     GridRegistry table;
-    ModelObject part;
+    GridMemory memory;
+    PartServices services;
+    std::string controlFileName;
+    ControlFileCursor cursor;
 };
 
 }  // namespace
@@ -35,8 +41,8 @@ TEST(OwnedGrid, RegistersAtFreeEntriesAndReleasesThem) {
     t.table.entry(1).gridName = "zones";  // taken
     {
         OwnedGrid a, b;
-        a.create(t.part.services, "saturation_deficite", "sd.asc", 1, 7.5);
-        b.create(t.part.services, "interflow", "qi.asc", 0, -9999.0);
+        a.create(t.services, "saturation_deficite", "sd.asc", 1, 7.5);
+        b.create(t.services, "interflow", "qi.asc", 0, -9999.0);
         EXPECT_EQ(a.index(), 2);
         EXPECT_EQ(b.index(), 3);
         EXPECT_EQ(t.table.entry(2).gridName, "saturation_deficite");
@@ -57,7 +63,7 @@ TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
     PartOnTable t;
     for (int i = 1; i <= kLastSearchedGridIndex; ++i) t.table.entry(i).gridName = "taken";
     OwnedGrid grid;
-    EXPECT_EQ(thrownCode([&] { grid.create(t.part.services, "x", "x", 0, 0.0); }), 12);
+    EXPECT_EQ(thrownCode([&] { grid.create(t.services, "x", "x", 0, 0.0); }), 12);
     EXPECT_NE(t.diag.console().find("no free grid left in memory at position 1000"), std::string::npos);
     EXPECT_EQ(grid.get(), nullptr);
 }
@@ -65,18 +71,18 @@ TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
 TEST(OwnedGrid, ReadsItsGridFromAFile) {
     PartOnTable t;
     korvo_test::TempDir dir;
-    t.part.output.InitialStateDirectory = dir.path() + "/";
-    t.part.cellsize = 1.0;
+    t.services.output.InitialStateDirectory = dir.path() + "/";
+    t.services.cellsize = 1.0;
     dir.write("sd.asc",
               "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
               "1 2 3\n4 5 -9999\n");
     OwnedGrid grid;
-    grid.read(t.part.services, "saturation_deficite", "sd.asc", 0);
+    grid.read(t.services, "saturation_deficite", "sd.asc", 0);
     EXPECT_EQ(grid[1][2], 2.0);
     EXPECT_EQ(grid[2][3], -9999.0);
     EXPECT_EQ(t.table.entry(grid.index()).gridName, "saturation_deficite");
     OwnedGrid missing;
-    EXPECT_EQ(thrownCode([&] { missing.read(t.part.services, "x", "missing.asc", 0); }), 21);
+    EXPECT_EQ(thrownCode([&] { missing.read(t.services, "x", "missing.asc", 0); }), 21);
 }
 
 // A state grid holds finite numbers within +-1e18 and nodata; a storage read
@@ -112,12 +118,12 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
     for (const Case& c : cases) {
         PartOnTable t;
         korvo_test::TempDir dir;
-        t.part.output.InitialStateDirectory = dir.path() + "/";
-        t.part.cellsize = 1.0;
+        t.services.output.InitialStateDirectory = dir.path() + "/";
+        t.services.cellsize = 1.0;
         dir.write("s.asc",
                   std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") + c.rows);
         OwnedGrid grid;
-        const int code = thrownCode([&] { grid.read(t.part.services, "snow_age", "s.asc", 0, false, c.kind); });
+        const int code = thrownCode([&] { grid.read(t.services, "snow_age", "s.asc", 0, false, c.kind); });
         EXPECT_EQ(code, c.entry.empty() ? -1 : 22) << c.what << t.diag.console();
         if (!c.entry.empty()) {
             EXPECT_NE(t.diag.console().find(c.entry), std::string::npos) << c.what << t.diag.console();
@@ -166,19 +172,19 @@ TEST(SectionRows, UnreadableRowEndsTheRunWithItsLabel) {
 
 namespace {
 
-// A part whose intern file holds the section and whose grid table may hold "lake_codes".
+// Services whose control file holds the section and whose grid table may hold "lake_codes".
 struct LakeFixture : PartOnTable {
     explicit LakeFixture(const std::string& section, bool lakeGrid = true) {
-        part.controlFileName = dir.write("run.ctl.intern", section);
+        controlFileName = dir.write("run.ctl.intern", section);
         if (lakeGrid) {
-            lakeCodes = part.matrix(1, 2, 1, 3, 2);
-            part.registerGrid(5, "lakes.asc", lakeCodes, nullptr, 0, "lake_codes", 0, 1, 2);
+            lakeCodes = memory.matrix(1, 2, 1, 3, 2);
+            services.registerGrid(5, "lakes.asc", lakeCodes, nullptr, 0, "lake_codes", 0, 1, 2);
         }
     }
     ~LakeFixture() {
         if (lakeCodes) {
-            part.unregisterGrid(5);
-            part.freeMatrix(lakeCodes, 1, 2, 1, 3);
+            services.unregisterGrid(5);
+            memory.freeMatrix(lakeCodes, 1, 2, 1, 3);
         }
     }
     korvo_test::TempDir dir;
@@ -191,21 +197,21 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     const std::string section = "[lake_model]\n1 switch\n2 method\n0.08 albedo\n0.001 z0\n1 readgrids\n";
     LakeFixture soil(section);
     const LakeModelSection forSoil =
-        LakeModelSection::read(soil.part.cursor, soil.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        LakeModelSection::read(soil.cursor, soil.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_TRUE(forSoil.lakeGridFound);
     EXPECT_EQ(forSoil.lakeSwitch, 1);
     EXPECT_EQ(forSoil.initializationMethod, 2);
     EXPECT_EQ(forSoil.readGrids, 0);
-    EXPECT_FALSE(soil.part.cursor.stream.is_open());
+    EXPECT_FALSE(soil.cursor.stream.is_open());
 
     LakeFixture routing(section);
-    const LakeModelSection forRouting = LakeModelSection::read(routing.part.cursor, routing.part.gridRegistry,
+    const LakeModelSection forRouting = LakeModelSection::read(routing.cursor, routing.services.gridRegistry,
                                                                "[lake_model]", LakeModelSection::kReadGrids);
     EXPECT_EQ(forRouting.initializationMethod, 0);
     EXPECT_EQ(forRouting.readGrids, 1);
 
     LakeFixture all(section);
-    const LakeModelSection every = LakeModelSection::read(all.part.cursor, all.part.gridRegistry, "[lake_model]",
+    const LakeModelSection every = LakeModelSection::read(all.cursor, all.services.gridRegistry, "[lake_model]",
                                                           LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     EXPECT_EQ(every.albedoOpenWater, 0.08);
     EXPECT_EQ(every.z0OpenWater, 0.001);
@@ -214,12 +220,12 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
 TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
     LakeFixture off("[lake_model]\n0\nnot a number\n");
     const LakeModelSection lake =
-        LakeModelSection::read(off.part.cursor, off.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        LakeModelSection::read(off.cursor, off.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_EQ(lake.lakeSwitch, 0);
 
     LakeFixture noGrid("no section at all\n", false);
     const LakeModelSection none =
-        LakeModelSection::read(noGrid.part.cursor, noGrid.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        LakeModelSection::read(noGrid.cursor, noGrid.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_FALSE(none.lakeGridFound);
     EXPECT_EQ(none.lakeSwitch, 0);
     EXPECT_NE(noGrid.diag.console().find("no LAKE-grid was found in soil_model\nLake modelling is switched off for "
@@ -230,21 +236,21 @@ TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
 TEST(LakeModelSection, FailuresEndTheRun) {
     LakeFixture missing("[soil_model]\n1\n");
     EXPECT_EQ(thrownCode([&] {
-                  LakeModelSection::read(missing.part.cursor, missing.part.gridRegistry, "[lake_model]",
+                  LakeModelSection::read(missing.cursor, missing.services.gridRegistry, "[lake_model]",
                                          LakeModelSection::kMethod);
               }),
               17);
     LakeFixture unreadable("[lake_model]\n1\nx\n");
     EXPECT_EQ(thrownCode([&] {
-                  LakeModelSection::read(unreadable.part.cursor, unreadable.part.gridRegistry, "[lake_model]",
+                  LakeModelSection::read(unreadable.cursor, unreadable.services.gridRegistry, "[lake_model]",
                                          LakeModelSection::kMethod);
               }),
               17);
     for (int method : {0, 3}) {
         LakeFixture t("[lake_model]\n1\n" + std::to_string(method) + "\n");
         const LakeModelSection lake =
-            LakeModelSection::read(t.part.cursor, t.part.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
-        EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.part.diagnostics, "[lake_model]"); }), 211);
+            LakeModelSection::read(t.cursor, t.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.memory.diagnostics, "[lake_model]"); }), 211);
         EXPECT_NE(t.diag.file().find("level=\"0\""), std::string::npos) << "written at the FATAL level";
     }
 }

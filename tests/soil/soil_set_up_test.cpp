@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/framework_test_support.h"
+#include "framework/grids/grid_registry.h"
+#include "framework/run/part_services.h"
+#include "framework/test_grid.h"
+#include "framework/text/control_file_cursor.h"
 #include "soil/subbasin_parameters.h"
 #include "soil_fixture.h"
 
@@ -61,7 +65,7 @@ TEST(SubbasinParameters, CodeRowGivesColumnsAndCopies) {
     for (const Case& c : cases) {
         InternFileReader r(std::string(c.codeRow) + "\n" + parameterRows(c.columns) + "next\n");
         r.reader.moduleName = "soil_model";
-        const SubbasinParameters p = readSubbasinParameters(r.reader, sixSubbasins(), 1440.0);
+        const SubbasinParameters p = readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 1440.0);
         for (int i = 1; i <= 6; ++i)
             EXPECT_EQ(p.Tkorr[static_cast<std::size_t>(i)], 20 + c.column[static_cast<std::size_t>(i - 1)])
                 << c.codeRow << ", subbasin " << i;
@@ -78,7 +82,7 @@ TEST(SubbasinParameters, Conversions) {
         "1 8\n0.05 0.5\n1 1\n1 1\n0 2\n10 10\n0.0005 3\n0 4\n0.12 0.12\n1 1\n1 1\n1 1\n10 10\n"
         "0.5 0.5\n0.1 0.1\n");
     r.reader.moduleName = "soil_model";
-    const SubbasinParameters p = readSubbasinParameters(r.reader, sixSubbasins(), 360.0);
+    const SubbasinParameters p = readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 360.0);
     EXPECT_EQ(p.m[1], 50.0);  // [m] to [mm]
     EXPECT_EQ(p.m[5], 50.0);
     EXPECT_EQ(p.m[6], 500.0);
@@ -112,8 +116,51 @@ TEST(SubbasinParameters, Failures) {
     for (const Case& c : cases) {
         InternFileReader r(c.text);
         r.reader.moduleName = "soil_model";
-        EXPECT_EQ(thrownCode([&] { readSubbasinParameters(r.reader, sixSubbasins(), 1440.0); }), c.code) << c.text;
+        EXPECT_EQ(
+            thrownCode([&] { readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 1440.0); }),
+            c.code)
+            << c.text;
         EXPECT_NE(r.console().find(c.entry), std::string::npos) << c.text << r.console();
+    }
+}
+
+// The codes line leaves out a code the subbasin grid holds: the entry names
+// the grid file and the first cell of that code. The reading needs only the
+// services (their grid registry) and the cursor, no soil model.
+TEST(SubbasinParameters, ACodeLeftOutIsFoundInTheSubbasinGrid) {
+    struct Case {
+        const char* codeRow;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"1 3 x\n", "error reading code[3] for soil_model"},  // unreadable after code 3
+        {"1 3 0\n", "error! there is no code 0 (from "},      // a code back below the last one
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        GridMemory memory(diag.stream());
+        memory.moduleName = "soil_model";
+        PartServices services(memory);
+        const std::string controlFile = dir.write("run.ctl.intern", c.codeRow);
+        ControlFileCursor cursor(memory.diagnostics, memory.moduleName, controlFile);
+        cursor.open(controlFile);
+        TestGrid subbasins({{1, 2, 3}, {-9999, 5, 8}});
+        GridRegistry table;
+        table.entry(3).grid = subbasins.grid();
+        table.entry(3).gridName = "zonegrid_soilmodel";
+        table.entry(3).fileName = "subbasins.asc";
+        services.gridRegistry = &table;
+        services.nrows = 2;
+        services.ncols = 3;
+        services.nodata = -9999.0;
+        EXPECT_EQ(thrownCode([&] { readSubbasinParameters(services, cursor, sixSubbasins(), 1440.0); }), 10)
+            << c.codeRow;
+        EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.codeRow << diag.console();
+        EXPECT_NE(diag.console().find("the subbasin grid subbasins.asc holds the code 5 (first at row 2, column 2), "
+                                      "which the codes line of soil_model does not give"),
+                  std::string::npos)
+            << c.codeRow << diag.console();
     }
 }
 

@@ -12,7 +12,6 @@
 #include "framework/framework_test_support.h"
 #include "framework/gif_test_encoder.h"
 #include "framework/grid_output_fixture.h"
-#include "framework/run/model_object.h"
 #include "support/test_files.h"
 
 namespace {
@@ -283,7 +282,7 @@ TEST(GifGridReading, RadarImageOntoTheModelGrid) {
 
 namespace {
 
-// A part that notes the largest grid it frees: the grid reader frees every
+// Services over a memory that notes the largest grid it frees: the grid reader frees every
 // grid it allocates for a file before it returns.
 class MeasuredPart : public OutputPart {
 public:

@@ -44,13 +44,13 @@ struct Case {
 };
 
 // The current date of a part whose steps are days stamped at their start.
-void startDailySteps(ModelObject& part, const int end[4], int year, int month, int day) {
-    part.period.hourShift = 24;
-    part.setEndTime(StepDate{end[0], end[1], end[2], end[3]});
-    part.currentDate.year = year;
-    part.currentDate.month = month;
-    part.currentDate.day = day;
-    part.currentDate.hour = 0;
+void startDailySteps(PartServices& services, const int end[4], int year, int month, int day) {
+    services.period.hourShift = 24;
+    services.period.end = StepDate{end[0], end[1], end[2], end[3]};
+    services.currentDate.year = year;
+    services.currentDate.month = month;
+    services.currentDate.day = day;
+    services.currentDate.hour = 0;
 }
 
 std::vector<Case> aggregationCases() {
@@ -296,7 +296,7 @@ TEST(OutputAggregation, WriteCodes) {
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
         part.period.hourShift = c.hourShift;
-        part.setEndTime(StepDate{c.end[0], c.end[1], c.end[2], c.end[3]});
+        part.period.end = StepDate{c.end[0], c.end[1], c.end[2], c.end[3]};
         part.registerGrid(2, "", part.newGrid(std::vector<double>(8, 1)), nullptr, 0, "VegetationStart1", 0, 1, 2);
         part.registerGrid(3, "", part.newGrid({0, 0, 0, 0, 0, 0, 0, 1}), nullptr, 0, "VegetationStop1", 0, 1, 2);
         part.registerGrid(4, "", part.newGrid(std::vector<double>(8, 2)), nullptr, 0, "VegetationDuration1", 0, 1, 2);
@@ -331,7 +331,7 @@ TEST(OutputAggregation, SkippedEndOutputsAreStillAccumulated) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
     part.period.hourShift = 24;
-    part.setEndTime(StepDate{1984, 1, 2, 0});
+    part.period.end = StepDate{1984, 1, 2, 0};
     Grid grid = part.newGrid(kFirst);
     part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", 350, 1, 2);
     part.currentDate.year = 1984;
@@ -436,7 +436,7 @@ TEST(OutputAggregation, CurrentStackOutput) {
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
         part.period.hourShift = 24;
-        part.setEndTime(StepDate{1984, 1, 2, 0});
+        part.period.end = StepDate{1984, 1, 2, 0};
         Stack stack = part.matrix3d(1, 2, 1, 4, 1, 2);
         part.registerGrid(5, "firnstack.stk", nullptr, stack, 1, "firn", c.mode, 1, 2);
         // A second stack whose name shares its first four letters (dated modes only).
