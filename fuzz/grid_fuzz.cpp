@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int code = 0;
         try {
             if (options & 8) {
-                reading.part.readStack("grid.bin", reading.stack);
+                reading.part.services.readStack("grid.bin", reading.stack);
             } else {
                 if (ownRows) {
-                    reading.part.firstRow = 2;
-                    reading.part.lastRow = 4;
+                    reading.part.services.firstRow = 2;
+                    reading.part.services.lastRow = 4;
                 }
                 if (!allocate) reading.grid = reading.part.matrix(1, kRows, 1, kColumns, kRows);
                 GridReadOptions read;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 read.reportFill = reportFill;
                 read.readAll = !ownRows;
                 read.halo = (options & 32) != 0;
-                reading.part.readGrid("grid.bin", reading.grid, read);
+                reading.part.services.readGrid("grid.bin", reading.grid, read);
             }
         } catch (int thrown) {
             code = thrown;  // a file that the reader refuses: its FATAL entry and exit code

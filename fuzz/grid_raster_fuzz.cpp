@@ -42,17 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             netcdf ? "raster.bin<precipitation>" + std::to_string((options >> 1) & 3) : std::string("raster.bin");
         const Grid mask = (options & 16) ? reading.zone : nullptr;
         if (other)
-            reading.part.setRasterGeoreference(netcdf ? 1025 : 1000, netcdf ? 2025 : 2000, 50, mask);
+            reading.part.services.setRasterGeoreference(netcdf ? 1025 : 1000, netcdf ? 2025 : 2000, 50, mask);
         else if (netcdf)
-            reading.part.setRasterGeoreference(kModelGeometryMark, kModelGeometryMark, kModelGeometryMark, mask);
+            reading.part.services.setRasterGeoreference(kModelGeometryMark, kModelGeometryMark, kModelGeometryMark,
+                                                        mask);
         else
-            reading.part.setRasterGeoreference(1000, 2000, 100, mask);
+            reading.part.services.setRasterGeoreference(1000, 2000, 100, mask);
         int code = 0;
         try {
             GridReadOptions read = GridReadOptions::newGrid();
             read.fill = (options & 32) ? HoleFill::Nearest : HoleFill::None;
             read.verbose = true;
-            reading.part.readGrid(name, reading.grid, read);
+            reading.part.services.readGrid(name, reading.grid, read);
         } catch (int thrown) {
             code = thrown;  // a file that the reader refuses: its FATAL entry and exit code
         }

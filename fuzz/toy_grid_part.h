@@ -19,16 +19,16 @@ constexpr double kZones[kRows][kColumns] = {
 struct GridReadingPart {
     explicit GridReadingPart(DiagnosticsStream* diagnostics) : part(diagnostics, "") {
         part.moduleName = "fuzz";
-        part.ncols = kColumns;
-        part.nrows = kRows;
-        part.firstRow = 1;
-        part.lastRow = kRows;
-        part.xll = 1000;
-        part.yll = 2000;
-        part.cellsize = 100;
-        part.nodata = -9999;
-        part.output.InitialStateDirectory = "";
-        part.gridRegistry = &table;
+        part.services.ncols = kColumns;
+        part.services.nrows = kRows;
+        part.services.firstRow = 1;
+        part.services.lastRow = kRows;
+        part.services.xll = 1000;
+        part.services.yll = 2000;
+        part.services.cellsize = 100;
+        part.services.nodata = -9999;
+        part.services.output.InitialStateDirectory = "";
+        part.services.gridRegistry = &table;
         zone = part.matrix(1, kRows, 1, kColumns, kRows);
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) zone[r][c] = kZones[r - 1][c - 1] > 0 ? kZones[r - 1][c - 1] : -9999;

@@ -27,7 +27,7 @@ ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
-        this->gridRegistry = gridRegistry;
+        this->services.gridRegistry = gridRegistry;
     });
 }
 
@@ -44,39 +44,39 @@ ControlFileReader::~ControlFileReader() {
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
-    deleteMultilayerLanduseTable(tables.multilayerLanduse);
-    tables.multilayerLanduse = nullptr;
-    deleteLanduseTable(tables.landuse);
-    tables.landuse = nullptr;
-    deleteSoilTable(tables.soil);
-    tables.soil = nullptr;
-    deleteIrrigationTable(tables.irrigation);
-    tables.irrigation = nullptr;
-    zoneTables.rowRange = nullptr;
-    zoneTables.codeToZone = nullptr;
-    zoneTables.zoneTable = nullptr;
+    deleteMultilayerLanduseTable(services.tables.multilayerLanduse);
+    services.tables.multilayerLanduse = nullptr;
+    deleteLanduseTable(services.tables.landuse);
+    services.tables.landuse = nullptr;
+    deleteSoilTable(services.tables.soil);
+    services.tables.soil = nullptr;
+    deleteIrrigationTable(services.tables.irrigation);
+    services.tables.irrigation = nullptr;
+    services.zoneTables.rowRange = nullptr;
+    services.zoneTables.codeToZone = nullptr;
+    services.zoneTables.zoneTable = nullptr;
     rowRangeStorage_.clear();
     codeToZoneStorage_.clear();
     zoneTableStorage_.clear();
     // The region map and region table are released here by the region set-up.
-    output.list = nullptr;
+    services.output.list = nullptr;
     settings_.outputListCodes.clear();
-    output.InitialStateDirectory.clear();
-    output.DefaultOutputDirectory.clear();
+    services.output.InitialStateDirectory.clear();
+    services.output.DefaultOutputDirectory.clear();
 }
 
 void ControlFileReader::releaseGrids() {
-    if (!gridRegistry) return;
+    if (!services.gridRegistry) return;
     const int last = std::min(standardGridCount_ + 2, kLastSearchedGridIndex);
     // The zonal statistics of the entries 2 to N+2 with a "statfile" have
     // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
-        GridTableEntry& entry = gridRegistry->entry(i);
-        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, ncols);
-        freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, ncols);
+        GridTableEntry& entry = services.gridRegistry->entry(i);
+        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+        freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, services.ncols);
         freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
         entry.periodic.originalGrid = nullptr;
-        unregisterGrid(i);
+        services.unregisterGrid(i);
         entry.outName.clear();
         entry.zoneStatistic.file.clear();
         entry.periodic.unit.clear();
@@ -167,8 +167,8 @@ void ControlFileReader::stageSymbolsAndGeneralSections() {
     controlFileName = compileSymbols(*diagnostics, internFileName_);
     internFileName_ = controlFileName;
     readOutputAndMeteoSections(controlFileName);
-    period.minToIntEnd = settings_.intervalMinutes;
-    period.hourShift = settings_.intervalMinutes / 60.0;
+    services.period.minToIntEnd = settings_.intervalMinutes;
+    services.period.hourShift = settings_.intervalMinutes / 60.0;
 }
 
 void ControlFileReader::stageGridSections() {
@@ -179,7 +179,7 @@ void ControlFileReader::stageGridSections() {
 
 void ControlFileReader::stageModelTime() {
     readModelTime();
-    setEndTime(period.end);
+    setEndTime(services.period.end);
 }
 
 void ControlFileReader::stageLanduseTables() {
@@ -189,18 +189,18 @@ void ControlFileReader::stageLanduseTables() {
 }
 
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
-    deleteMultilayerLanduseTable(tables.multilayerLanduse);
-    tables.multilayerLanduse = nullptr;
-    tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
+    deleteMultilayerLanduseTable(services.tables.multilayerLanduse);
+    services.tables.multilayerLanduse = nullptr;
+    services.tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
 }
 
 void ControlFileReader::readLanduseTable(int variant) {
-    deleteLanduseTable(tables.landuse);
-    tables.landuse = nullptr;
-    tables.landuse = ::readLanduseTable(cursor, variant);
+    deleteLanduseTable(services.tables.landuse);
+    services.tables.landuse = nullptr;
+    services.tables.landuse = ::readLanduseTable(cursor, variant);
 }
 
-void ControlFileReader::stageSoilTable() { tables.soil = readSoilTable(cursor, kModelVariant); }
+void ControlFileReader::stageSoilTable() { services.tables.soil = readSoilTable(cursor, kModelVariant); }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
     irrigationSwitch_ = 0;
@@ -210,7 +210,9 @@ void ControlFileReader::stageIrrigationAndRadiation() {
     cursor.close();
 }
 
-void ControlFileReader::stageRelativeCellArea() { zoneTables.relCellArea = optionalGrid("RelCellArea"); }
+void ControlFileReader::stageRelativeCellArea() {
+    services.zoneTables.relCellArea = services.optionalGrid("RelCellArea");
+}
 
 void ControlFileReader::stageCellSizes() {
     // "CellSizeX", "CellSizeY" [m] and "RelCellArea" [-], given or derived.
@@ -226,25 +228,25 @@ void ControlFileReader::stageCoordinateGrids() {
 }
 
 void ControlFileReader::stageMaximumElevation() {
-    elevationModel_ = gridRegistry->entry(2).grid;
+    elevationModel_ = services.gridRegistry->entry(2).grid;
     maximumElevation_ = findGridMaximum(services, 2);
 }
 
 void ControlFileReader::stageIrrigationCodes() {
     if (irrigationSwitch_ == 0) {
         // The reader hands over no irrigation table.
-        tables.irrigation = nullptr;
+        services.tables.irrigation = nullptr;
         return;
     }
     writeEntry(diagnostics, "check_irrig_Codes");
-    check_irrig_Codes(findGrid("irrigation_codes", false));
+    check_irrig_Codes(services.findGrid("irrigation_codes", false));
     writeEntry(diagnostics, "...ok");
 }
 
 void ControlFileReader::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
     writeEntry(diagnostics, "check_SOIL_Codes...");
-    checkSoilCodes(services, findGrid("soil_types", false), tables.soil);
+    checkSoilCodes(services, services.findGrid("soil_types", false), services.tables.soil);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -252,7 +254,7 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    startUpGrids_.push_back(makeSoilGrids(services, tables.soil, standardGridCount_));
+    startUpGrids_.push_back(makeSoilGrids(services, services.tables.soil, standardGridCount_));
     writeEntry(diagnostics, "...ok");
 }
 
@@ -291,7 +293,7 @@ void ControlFileReader::stageExternalCoupling() {
 
 void ControlFileReader::finishReading(bool& done) {
     if (cursor.stream.is_open()) cursor.close();
-    setLogInterval(1);
+    services.setLogInterval(1);
     done = true;
 }
 
@@ -309,32 +311,32 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.referenceMeridian = settings_.referenceMeridian;
     settings.timeShift = settings_.timeShift;
     settings.meteoNames = settings_.meteoNames;
-    settings.outputListCount = output.listCount;
-    settings.outputList = output.list;
+    settings.outputListCount = services.output.listCount;
+    settings.outputList = services.output.list;
     settings.standardGridCount = standardGridCount_;
-    settings.zoneTables = zoneTables;
-    settings.ncols = ncols;
-    settings.nrows = nrows;
-    settings.firstRow = firstRow;
-    settings.lastRow = lastRow;
-    settings.xll = xll;
-    settings.yll = yll;
-    settings.cellsize = cellsize;
-    settings.nodata = nodata;
+    settings.zoneTables = services.zoneTables;
+    settings.ncols = services.ncols;
+    settings.nrows = services.nrows;
+    settings.firstRow = services.firstRow;
+    settings.lastRow = services.lastRow;
+    settings.xll = services.xll;
+    settings.yll = services.yll;
+    settings.cellsize = services.cellsize;
+    settings.nodata = services.nodata;
     settings.start = settings_.start;
-    settings.end = period.end;
-    settings.landuseTable = tables.landuse;
-    settings.soilTable = tables.soil;
-    settings.irrigationTable = kModelVariant == 2 ? tables.irrigation : nullptr;
-    settings.multilayerLanduseTable = tables.multilayerLanduse;
-    settings.WriteAsciiGrids = output.WriteAsciiGrids;
-    settings.WriteDoubleGrids = output.WriteDoubleGrids;
-    settings.WriteNetcdfGrids = output.WriteNetcdfGrids;
-    settings.InitialStateDirectory = output.InitialStateDirectory;
-    settings.DefaultOutputDirectory = output.DefaultOutputDirectory;
-    settings.cellsPerInstance = instances.cellsPerInstance;
-    settings.cellListA = instances.cellListA;
-    settings.cellListB = instances.cellListB;
+    settings.end = services.period.end;
+    settings.landuseTable = services.tables.landuse;
+    settings.soilTable = services.tables.soil;
+    settings.irrigationTable = kModelVariant == 2 ? services.tables.irrigation : nullptr;
+    settings.multilayerLanduseTable = services.tables.multilayerLanduse;
+    settings.WriteAsciiGrids = services.output.WriteAsciiGrids;
+    settings.WriteDoubleGrids = services.output.WriteDoubleGrids;
+    settings.WriteNetcdfGrids = services.output.WriteNetcdfGrids;
+    settings.InitialStateDirectory = services.output.InitialStateDirectory;
+    settings.DefaultOutputDirectory = services.output.DefaultOutputDirectory;
+    settings.cellsPerInstance = services.instances.cellsPerInstance;
+    settings.cellListA = services.instances.cellListA;
+    settings.cellListB = services.instances.cellListB;
     internFileName_.clear();
     return 0;
 }

@@ -88,8 +88,8 @@ void ControlFileReader::readOutputInterval() {
     }
     if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
-    warnPrefixNamingFolder(diagnostics, "DefaultOutputDirectory", output.DefaultOutputDirectory);
-    warnPrefixNamingFolder(diagnostics, "InitialStateDirectory", output.InitialStateDirectory);
+    warnPrefixNamingFolder(diagnostics, "DefaultOutputDirectory", services.output.DefaultOutputDirectory);
+    warnPrefixNamingFolder(diagnostics, "InitialStateDirectory", services.output.InitialStateDirectory);
 }
 
 void ControlFileReader::readOutputList() {
@@ -97,15 +97,16 @@ void ControlFileReader::readOutputList() {
     cursor.findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
     std::string line;
-    cursor.readValue(cursor.stream, list.at("count").format, &output.listCount, list.at("count").label, line);
-    requireCount("[output_list]", "number of subbasins in output list", output.listCount, 0, kMaxOutputListCount);
+    cursor.readValue(cursor.stream, list.at("count").format, &services.output.listCount, list.at("count").label, line);
+    requireCount("[output_list]", "number of subbasins in output list", services.output.listCount, 0,
+                 kMaxOutputListCount);
     std::vector<int>& codes = settings_.outputListCodes;
-    codes.assign(static_cast<std::size_t>(output.listCount) + 1, 0);
-    codes[0] = output.listCount;
-    for (int i = 1; i <= output.listCount; ++i)
+    codes.assign(static_cast<std::size_t>(services.output.listCount) + 1, 0);
+    codes[0] = services.output.listCount;
+    for (int i = 1; i <= services.output.listCount; ++i)
         cursor.readValue(cursor.stream, list.at("codes").format, &codes[static_cast<std::size_t>(i)],
                          list.at("codes").label, line);
-    for (int i = 1; i < output.listCount; ++i) {
+    for (int i = 1; i < services.output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             failWithEntry(diagnostics, exit_code::kOutputListOrder,
                           "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
@@ -114,7 +115,7 @@ void ControlFileReader::readOutputList() {
                           "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
         }
     }
-    output.list = codes.data();
+    services.output.list = codes.data();
 }
 
 void ControlFileReader::readMeteoNames() {
@@ -155,11 +156,11 @@ void ControlFileReader::readOutputKeyBlock() {
     };
     const SectionDefinition& declared = outputIntervalKeys();
     const Key keys[] = {
-        {declared.at("WriteAsciiGrids").name, &output.WriteAsciiGrids, nullptr},
-        {declared.at("WriteDoubleGrids").name, &output.WriteDoubleGrids, nullptr},
-        {declared.at("WriteNetcdfGrids").name, &output.WriteNetcdfGrids, nullptr},
-        {declared.at("InitialStateDirectory").name, nullptr, &output.InitialStateDirectory},
-        {declared.at("DefaultOutputDirectory").name, nullptr, &output.DefaultOutputDirectory},
+        {declared.at("WriteAsciiGrids").name, &services.output.WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &services.output.WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &services.output.WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &services.output.InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &services.output.DefaultOutputDirectory},
     };
     std::string line;
     for (std::streampos lineAt = cursor.stream.tellg(); readLine(cursor.stream, line); lineAt = cursor.stream.tellg()) {
@@ -207,19 +208,20 @@ void ControlFileReader::readModelTime() {
                              {rows, "start day", &startDay},
                              {rows, "start month", &startMonth},
                              {rows, "start year", &startYear},
-                             {rows, "end hour", &period.end.hour},
-                             {rows, "end day", &period.end.day},
-                             {rows, "end month", &period.end.month},
-                             {rows, "end year", &period.end.year}});
+                             {rows, "end hour", &services.period.end.hour},
+                             {rows, "end day", &services.period.end.day},
+                             {rows, "end month", &services.period.end.month},
+                             {rows, "end year", &services.period.end.year}});
     completeDate(startDay, startMonth, startYear);
-    completeDate(period.end.day, period.end.month, period.end.year);
+    completeDate(services.period.end.day, services.period.end.month, services.period.end.year);
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
-    requireCount("[model_time]", "the end year", period.end.year, 1, 9999);
-    if (period.end < StepDate{startYear, startMonth, startDay, startHour}) {
+    requireCount("[model_time]", "the end year", services.period.end.year, 1, 9999);
+    if (services.period.end < StepDate{startYear, startMonth, startDay, startHour}) {
         failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, [model_time]: the end ",
-                      period.end.day, ".", period.end.month, ".", period.end.year, " ", period.end.hour,
-                      " h lies before the start ", startDay, ".", startMonth, ".", startYear, " ", startHour, " h");
+                      services.period.end.day, ".", services.period.end.month, ".", services.period.end.year, " ",
+                      services.period.end.hour, " h lies before the start ", startDay, ".", startMonth, ".", startYear,
+                      " ", startHour, " h");
     }
 }
 

@@ -27,10 +27,11 @@ Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics, const Han
 
 void Evapotranspiration::construct(const HandOverSettings&) {
     writeEntry(diagnostics, "file ", "etpetr", ", compiled at ", __DATE__, ", ", __TIME__);
-    grids_.mpiRegions = optionalGrid("MPIRegions");
+    grids_.mpiRegions = services.optionalGrid("MPIRegions");
     // The parameters are read and checked here and fixed from now on.
     auto parameters = std::make_unique<EvapotranspirationParameters>();
-    parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
+    parameters->layerCount =
+        services.tables.multilayerLanduse ? std::max(1, services.tables.multilayerLanduse[1].getLayerCount()) : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
     cells_.build(services, grids_.mpiRegions);
@@ -81,8 +82,8 @@ void Evapotranspiration::connectSoilStorage() {
     if (moduleSwitch == 0) return;
     // Real evapotranspiration draws on them; the soil model registers them
     // when it runs.
-    grids_.soilStorage = optionalGrid("soil_storage");
-    grids_.availableSoilMoisture = optionalGrid("available_soil_moisture");
+    grids_.soilStorage = services.optionalGrid("soil_storage");
+    grids_.availableSoilMoisture = services.optionalGrid("available_soil_moisture");
 }
 
 void Evapotranspiration::setRadiationCorrectionGrid(Grid grid) {
@@ -94,7 +95,8 @@ void Evapotranspiration::setSnowStorageGrid(Grid grid) {
     grids_.snowStorage = grid;
     // The snow model exists now: with dynamic glaciers its snow on the
     // glaciers evaporates here too.
-    if (grid && findGrid("SnowEvaporation_onGlacier", false) > 0 && findGrid("TotalSnowStorage_onGlacier", false) > 0) {
+    if (grid && services.findGrid("SnowEvaporation_onGlacier", false) > 0 &&
+        services.findGrid("TotalSnowStorage_onGlacier", false) > 0) {
         grids_.glacierSolidSnow = bindRequired("SolidSnowStorage_onGlacier");
         grids_.glacierSnowEvaporation = bindRequired("SnowEvaporation_onGlacier");
     }
@@ -102,8 +104,8 @@ void Evapotranspiration::setSnowStorageGrid(Grid grid) {
 
 void Evapotranspiration::connectInterception() {
     if (moduleSwitch == 0) return;
-    const int index = findGrid("interception_evaporation0", false);
-    grids_.interceptionEvaporation = index > 0 ? gridRegistry->entry(index).grid : nullptr;
+    const int index = services.findGrid("interception_evaporation0", false);
+    grids_.interceptionEvaporation = index > 0 ? services.gridRegistry->entry(index).grid : nullptr;
 }
 
 std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
@@ -134,12 +136,12 @@ std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
 void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }
 
 void Evapotranspiration::initLakeModel(const std::string& section) {
-    lake_ =
-        LakeModelSection::read(cursor, gridRegistry, section, LakeModelSection::kMethod | LakeModelSection::kOpenWater);
+    lake_ = LakeModelSection::read(cursor, services.gridRegistry, section,
+                                   LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     if (!lake_.lakeGridFound || lake_.lakeSwitch == 0) return;
     grids_.lakeCodes = bindRequired("lake_codes");
-    grids_.ponding = optionalGrid("ponding_storage");
-    if (!grids_.ponding) grids_.ponding = optionalGrid("ponding_storage_top");
+    grids_.ponding = services.optionalGrid("ponding_storage");
+    if (!grids_.ponding) grids_.ponding = services.optionalGrid("ponding_storage_top");
     if (!grids_.ponding)
         fail(std::string("FATAL: \n=======================================\n") + "!!!! ERROR !!!! \n\n" +
                  "\nLAKE-grid was found, but no POND-Grid. For using lakes," +

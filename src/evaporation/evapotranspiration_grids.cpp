@@ -18,7 +18,9 @@ const char kInputRule[] = "-----------------------------------------------------
 
 }  // namespace
 
-Grid Evapotranspiration::bindRequired(const std::string& name) { return gridRegistry->entry(requireGrid(name)).grid; }
+Grid Evapotranspiration::bindRequired(const std::string& name) {
+    return services.gridRegistry->entry(services.requireGrid(name)).grid;
+}
 
 void Evapotranspiration::bindInputGrids() {
     const EvapotranspirationParameters& p = *parameters_;
@@ -28,12 +30,12 @@ void Evapotranspiration::bindInputGrids() {
     const std::string humidityName = p.method == 4 ? "air_humidity_14" : "air_humidity";
     const std::string vapourName = p.method == 4 ? "vapor_pressure_14" : "vapor_pressure";
     const bool usesHumidity = p.method == 1 || p.method == 4;
-    grids_.hasNetRadiation = usesRadiation && findGrid("net_radiation", false) > 0;
-    grids_.hasRadiation = usesRadiation && (grids_.hasNetRadiation || findGrid("global_radiation", false) > 0);
-    grids_.hasSunshine = usesRadiation && findGrid("sunshine_duration", false) > 0;
-    grids_.hasAirPressure = usesAir && findGrid("air_pressure", false) > 0;
-    grids_.hasHumidity = usesHumidity && findGrid(humidityName, false) > 0;
-    grids_.hasVapourPressure = usesHumidity && findGrid(vapourName, false) > 0;
+    grids_.hasNetRadiation = usesRadiation && services.findGrid("net_radiation", false) > 0;
+    grids_.hasRadiation = usesRadiation && (grids_.hasNetRadiation || services.findGrid("global_radiation", false) > 0);
+    grids_.hasSunshine = usesRadiation && services.findGrid("sunshine_duration", false) > 0;
+    grids_.hasAirPressure = usesAir && services.findGrid("air_pressure", false) > 0;
+    grids_.hasHumidity = usesHumidity && services.findGrid(humidityName, false) > 0;
+    grids_.hasVapourPressure = usesHumidity && services.findGrid(vapourName, false) > 0;
 
     if (usesRadiation && !grids_.hasRadiation && !grids_.hasSunshine) {
         std::ostringstream text;
@@ -56,9 +58,10 @@ void Evapotranspiration::bindInputGrids() {
         fail(text.str(), exit_code::kInputMissing);
     }
 
-    grids_.temperature = p.method == 4
-                             ? bindRequired("temperature_14")
-                             : gridRegistry->entry(requireGridOf3("corr_temperature", "temperature", "")).grid;
+    grids_.temperature =
+        p.method == 4
+            ? bindRequired("temperature_14")
+            : services.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "")).grid;
     grids_.temperatureNight =
         p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
@@ -89,8 +92,8 @@ void Evapotranspiration::bindInputGrids() {
     if (grids_.hasVapourPressure) grids_.vapourPressure = bindRequired(vapourName);
     if (grids_.hasHumidity) grids_.humidity = bindRequired(humidityName);
     if (grids_.hasAirPressure) grids_.airPressure = bindRequired("air_pressure");
-    grids_.glacier = optionalGrid("GlacierizedCells");
-    if (!grids_.glacier) grids_.glacier = optionalGrid("ice_firn");
+    grids_.glacier = services.optionalGrid("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = services.optionalGrid("ice_firn");
 }
 
 void Evapotranspiration::checkLanduseCells() {
@@ -102,8 +105,8 @@ void Evapotranspiration::checkLanduseCells() {
     const bool multilayer = p.method == 1 && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
-    const int count = hamon ? (tables.landuse ? tables.landuse[0].getCode() : 0)
-                            : (tables.multilayerLanduse ? tables.multilayerLanduse[0].getCode() : 0);
+    const int count = hamon ? (services.tables.landuse ? services.tables.landuse[0].getCode() : 0)
+                            : (services.tables.multilayerLanduse ? services.tables.multilayerLanduse[0].getCode() : 0);
     cells_.forEach([&](int row, int col) {
         const double value = grid[row][col];
         const int position = static_cast<int>(value);
@@ -120,13 +123,13 @@ void Evapotranspiration::checkLanduseCells() {
     if (hamon) {
         hamonFactor_.assign(classes, 1.0);
         for (int k = 1; k <= count; ++k)
-            hamonFactor_[static_cast<std::size_t>(k)] = tables.landuse[k].getEtpHamonFactor();
+            hamonFactor_[static_cast<std::size_t>(k)] = services.tables.landuse[k].getEtpHamonFactor();
     } else {
         extinction_.assign(classes, 0.3);
         laiScale_.assign(classes, 10.0);
         for (int k = 1; k <= count; ++k) {
-            extinction_[static_cast<std::size_t>(k)] = tables.multilayerLanduse[k].k_extinct;
-            laiScale_[static_cast<std::size_t>(k)] = tables.multilayerLanduse[k].LAI_scale;
+            extinction_[static_cast<std::size_t>(k)] = services.tables.multilayerLanduse[k].k_extinct;
+            laiScale_[static_cast<std::size_t>(k)] = services.tables.multilayerLanduse[k].LAI_scale;
         }
     }
 }
@@ -136,7 +139,7 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
     // Nodata outside the model cells.
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(services, gridName, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, writeCode, services.nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -145,15 +148,17 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
 ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, int code, int precision,
                                                    const std::string& title, const std::string& module) {
     auto slot = std::make_unique<Statistic>();
-    if (zoneTables.zoneTable)
-        slot->zones.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
-    slot->zoneTable = zoneTables.zoneTable ? slot->zones.data() : nullptr;
+    if (services.zoneTables.zoneTable)
+        slot->zones.assign(services.zoneTables.zoneTable,
+                           services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
+    slot->zoneTable = services.zoneTables.zoneTable ? slot->zones.data() : nullptr;
     std::string name = fileName;
     Statistic& s = *slot;
     statistics_.push_back(std::move(slot));
-    s.table = std::make_unique<ZoneStatistic>(diagnostics, zoneTables.relCellArea, nrows, ncols, s.zoneTable,
-                                              zoneTables.zoneCount, code, precision, name,
-                                              output.DefaultOutputDirectory, output.listCount, output.list);
+    s.table = std::make_unique<ZoneStatistic>(diagnostics, services.zoneTables.relCellArea, services.nrows,
+                                              services.ncols, s.zoneTable, services.zoneTables.zoneCount, code,
+                                              precision, name, services.output.DefaultOutputDirectory,
+                                              services.output.listCount, services.output.list);
     s.table->writeHeader(title, module, statisticRecords_, statisticRecordCount_);
     return s.table.get();
 }

@@ -26,7 +26,8 @@ void addCell(const ZoneStatistic::RowSums& sums, int col, int zone, double value
 double Evapotranspiration::monthValueOfDay(const double* values, int day, int month, double lowStart,
                                            double highOffset) {
     if (day >= 16)
-        return interpolateLinear(16.0, values[month], monthLength[month] + highOffset, values[month + 1], day);
+        return interpolateLinear(16.0, values[month], kMonthLengthWithoutLeapDay[month] + highOffset, values[month + 1],
+                                 day);
     return interpolateLinear(lowStart, values[month - 1], 15.0, values[month], day);
 }
 
@@ -39,7 +40,7 @@ void Evapotranspiration::computePotentialEvapotranspiration(StepDate date) {
         takeRows(run.row);
         for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
     }
-    currentDate.hour = date.hour;
+    services.currentDate.hour = date.hour;
     finishStep();
 }
 
@@ -47,14 +48,14 @@ void Evapotranspiration::prepareStep(StepDate date) {
     const EvapotranspirationParameters& p = *parameters_;
     // Solar geometry runs in local time.
     solarHour_ = static_cast<int>(date.hour + timeShift);
-    currentDate.hour = solarHour_;
-    currentDate.day = date.day;
-    currentDate.month = date.month;
-    currentDate.year = date.year;
+    services.currentDate.hour = solarHour_;
+    services.currentDate.day = date.day;
+    services.currentDate.month = date.month;
+    services.currentDate.year = date.year;
     writeProgressLine("pot. evaptranspir.", date);
 
     julianDay = date.day;
-    for (int m = 1; m < date.month && m <= 12; ++m) julianDay += monthLength[m];
+    for (int m = 1; m < date.month && m <= 12; ++m) julianDay += kMonthLengthWithoutLeapDay[m];
 
     for (int k = 0; k <= p.layerCount; ++k) {
         etpTables_[static_cast<std::size_t>(k)]->resetStep();
@@ -74,7 +75,8 @@ void Evapotranspiration::prepareStep(StepDate date) {
         const int n = std::max(1, static_cast<int>(std::ceil(stepHours * sun.daylightShare - 0.001)));
         subStepHours = stepHours * sun.daylightShare / n;
         const double daylightHours = windowHours * sun.daylightShare;
-        const double start = currentDate.hour + period.hourShift - windowHours + sun.darkBeforeSunrise;
+        const double start =
+            services.currentDate.hour + services.period.hourShift - windowHours + sun.darkBeforeSunrise;
         cosZenith.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i) {
             const double t = start + std::fmod((i - 0.5) * subStepHours, daylightHours);
@@ -311,15 +313,15 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
     double laiAbove = 0.0;
     for (int k = 1; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        if (r.landuse[i][col] == nodata) {
+        if (r.landuse[i][col] == services.nodata) {
             r.potTranspiration[i][col] = 0.0;
             r.potInterception[i][col] = 0.0;
             continue;
         }
-        if (k > 1 && r.landuse[i - 1][col] != nodata) laiAbove += r.lai[i - 1][col];
+        if (k > 1 && r.landuse[i - 1][col] != services.nodata) laiAbove += r.lai[i - 1][col];
         penman_monteith::Layer layer;
         layer.number = k;
-        layer.lowest = k == parameters_->layerCount || r.lai[i + 1][col] == nodata;
+        layer.lowest = k == parameters_->layerCount || r.lai[i + 1][col] == services.nodata;
         layer.openWater = layer.lowest && lakeCell;
         layer.lai = r.lai[i][col];
         layer.cover = r.cover[i][col];
@@ -366,12 +368,13 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const double stepMinutes = timeStepMinutes;
     if (p.method == 2) {
         double e = hamonEvaporation(
-            t, sun.daylightShare, monthValueOfDay(p.pec, currentDate.day, currentDate.month, -15.0, 16.0), stepMinutes);
+            t, sun.daylightShare,
+            monthValueOfDay(p.pec, services.currentDate.day, services.currentDate.month, -15.0, 16.0), stepMinutes);
         const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
         if (factor != 1.0)
             e *= factor;
         else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
-                 grids_.lakeCodes[row][col] != nodata)
+                 grids_.lakeCodes[row][col] != services.nodata)
             e *= p.hamonCorrectionOpenWater;
         return e;
     }
@@ -379,19 +382,19 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const double rh = grids_.humidity
                           ? grids_.humidity[row][col]
                           : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
-    return haudeEvaporation(t, rh, p.fh[currentDate.month], stepMinutes);
+    return haudeEvaporation(t, rh, p.fh[services.currentDate.month], stepMinutes);
 }
 
 void Evapotranspiration::finishStep() {
     for (int k = 0; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        etpTables_[i]->endStep(currentDate);
-        accumulateOutputGrids(etpIndex_[i], 1, false);
-        eipTables_[i]->endStep(currentDate);
-        accumulateOutputGrids(eipIndex_[i], 1, false);
+        etpTables_[i]->endStep(services.currentDate);
+        services.accumulateOutputGrids(etpIndex_[i], 1, false);
+        eipTables_[i]->endStep(services.currentDate);
+        services.accumulateOutputGrids(eipIndex_[i], 1, false);
     }
-    potentialEvaporationTable_->endStep(currentDate);
-    accumulateOutputGrids(potentialEvaporationIndex_, 1, false);
-    radiationTable_->endStep(currentDate);
-    cloudinessTable_->endStep(currentDate);
+    potentialEvaporationTable_->endStep(services.currentDate);
+    services.accumulateOutputGrids(potentialEvaporationIndex_, 1, false);
+    radiationTable_->endStep(services.currentDate);
+    cloudinessTable_->endStep(services.currentDate);
 }

@@ -129,14 +129,15 @@ void Interception::fail(const std::string& text, int code) {
 
 void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
-    grids_.mpiRegions = optionalGrid("MPIRegions");
+    grids_.mpiRegions = services.optionalGrid("MPIRegions");
     auto parameters = std::make_unique<InterceptionParameters>();
-    parameters->layerCount = tables.multilayerLanduse ? std::max(1, tables.multilayerLanduse[1].getLayerCount()) : 1;
-    landuseEntries_ = tables.landuse ? tables.landuse[0].getCode() : 0;
+    parameters->layerCount =
+        services.tables.multilayerLanduse ? std::max(1, services.tables.multilayerLanduse[1].getLayerCount()) : 1;
+    landuseEntries_ = services.tables.landuse ? services.tables.landuse[0].getCode() : 0;
     readSection(*parameters);
     capacityPerLai_.assign(static_cast<std::size_t>(landuseEntries_) + 1, 0.0);
     for (int k = 1; k <= landuseEntries_; ++k) {
-        const double perLai = tables.landuse[k].getIntercepCap();
+        const double perLai = services.tables.landuse[k].getIntercepCap();
         capacityPerLai_[static_cast<std::size_t>(k)] = perLai >= 0.0 ? perLai : parameters->capacityPerLai;
     }
     parameters_ = std::move(parameters);
@@ -144,14 +145,15 @@ void Interception::construct() {
     cells_.build(services, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(services, zoneGrid, 0);
     bindInputGrids();
-    if (zoneTables.zoneTable) {
-        zoneRecords_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
+    if (services.zoneTables.zoneTable) {
+        zoneRecords_.assign(services.zoneTables.zoneTable,
+                            services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
         for (ZoneRecord& record : zoneRecords_) record.cellCount = record.area = record.zoneArea = 0.0;
     }
     createLayerGrids();
     if (parameters_->snowCanopy) createCanopyGrids();
-    grids_.glacier = optionalGrid("GlacierizedCells");
-    if (!grids_.glacier) grids_.glacier = optionalGrid("ice_firn");
+    grids_.glacier = services.optionalGrid("GlacierizedCells");
+    if (!grids_.glacier) grids_.glacier = services.optionalGrid("ice_firn");
 }
 
 void Interception::readSection(InterceptionParameters& p) {
@@ -216,7 +218,9 @@ std::vector<Grid> Interception::gridsUsedInSteps() {
     return used;
 }
 
-Grid Interception::bindRequired(const std::string& name) { return gridRegistry->entry(requireGrid(name)).grid; }
+Grid Interception::bindRequired(const std::string& name) {
+    return services.gridRegistry->entry(services.requireGrid(name)).grid;
+}
 
 void Interception::bindInputGrids() {
     const InterceptionParameters& p = *parameters_;
@@ -240,36 +244,39 @@ void Interception::bindInputGrids() {
         grids_.potInterception[i] = bindRequired(withLayer("potential_InterceptionEvap", l));
         bindRequired(withLayer("real_transpiration", l));
     }
-    grids_.input =
-        p.method <= 2
-            ? gridRegistry->entry(requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name")).grid
-            : bindRequired("precipitation");
+    grids_.input = p.method <= 2
+                       ? services.gridRegistry
+                             ->entry(services.requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name"))
+                             .grid
+                       : bindRequired("precipitation");
     if (p.snowCanopy) {
         grids_.temperature =
-            gridRegistry->entry(requireGridOf3("corr_temperature", "temperature", "temperature_14")).grid;
+            services.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "temperature_14"))
+                .grid;
         grids_.radiation = bindRequired("AspectCorrectedGlobalRadiation");
         grids_.wind = bindRequired("wind_speed");
         grids_.humidity = bindRequired("air_humidity");
         grids_.cloudiness = bindRequired("cloudiness");
-        state_.dayTemperatures = std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), nrows, ncols);
+        state_.dayTemperatures =
+            std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), services.nrows, services.ncols);
         // A running snow model (constructed before this one) takes the
         // snow that the canopy unloads.
-        grids_.snowModelTakesSnow = findGrid("snowcover_outflow", false) > 0;
+        grids_.snowModelTakesSnow = services.findGrid("snowcover_outflow", false) > 0;
     }
     if (p.canopyEnergyBalance) {
-        grids_.albedo = optionalGrid("albedo");
+        grids_.albedo = services.optionalGrid("albedo");
         if (!grids_.albedo)
             fail(
                 "FATAL: Albedo not available in advanced snow interception model with canopy energy balance "
                 "(should be available when an extended snow model is used)",
                 exit_code::kCanopyEnergyGridMissing);
-        grids_.snowStorageTotal = optionalGrid("snow_storage_total");
+        grids_.snowStorageTotal = services.optionalGrid("snow_storage_total");
         if (!grids_.snowStorageTotal)
             fail(
                 "FATAL: total snow storage not available in advanced snow interception model with canopy energy "
                 "balance (use any snow model to have this grid been created for you)",
                 exit_code::kCanopyEnergyGridMissing);
-        grids_.surfaceTemperature = optionalGrid("surftemp");
+        grids_.surfaceTemperature = services.optionalGrid("surftemp");
         if (!grids_.surfaceTemperature)
             fail(
                 "FATAL: snow surface temperatur not available in advanced snow interception model with canopy "
@@ -283,7 +290,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
                               const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(services, gridName, fileName, out.writeCode, nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, out.writeCode, services.nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -292,7 +299,8 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
 SubmodelStatistic& Interception::createStatistic(const std::string& fileName, int code, const std::string& title) {
     statistics_.push_back(std::make_unique<SubmodelStatistic>());
     SubmodelStatistic& statistic = *statistics_.back();
-    statistic.create(gridFiles(), zoneRecords_, fileName, code, 3, title, statisticRecords_, statisticRecordCount_);
+    statistic.create(services.gridFiles(), zoneRecords_, fileName, code, 3, title, statisticRecords_,
+                     statisticRecordCount_);
     return statistic;
 }
 
@@ -309,7 +317,7 @@ void Interception::createLayerGrids() {
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {
-                if (grid[row][col] == nodata) grid[row][col] = 0.0;
+                if (grid[row][col] == services.nodata) grid[row][col] = 0.0;
             });
             state_.storage.push_back(grid);
         } else {
@@ -351,7 +359,7 @@ void Interception::createCanopyGrids() {
                                    OwnedGrid::StateKind::Number, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             cells_.forEach([&](int row, int col) {
-                if (grid[row][col] == nodata) grid[row][col] = info.initial;
+                if (grid[row][col] == services.nodata) grid[row][col] = info.initial;
             });
             grids_.canopy[static_cast<std::size_t>(g)] = grid;
         } else {
@@ -373,8 +381,8 @@ void Interception::initTracers(int count, TracerSpec* tracers, StatisticFileReco
     throwFailureCode(diagnostics, [&] {
         for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
-            const int index = requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
-            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = gridRegistry->entry(index).grid;
+            const int index = services.requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
+            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = services.gridRegistry->entry(index).grid;
         }
     });
 }

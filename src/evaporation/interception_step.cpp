@@ -138,7 +138,7 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
     for (int layer = 1; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
         const double lai = grids_.lai[l][row][col];
-        if (lai > nodata) laiSum += lai;
+        if (lai > services.nodata) laiSum += lai;
         z0Max = std::max(z0Max, grids_.z0[l][row][col]);
     }
     double water = input;
@@ -244,20 +244,20 @@ void Interception::finishStep() {
         for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kAge,
                              kAlbedo, kLoad, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
                              kCanopyTemperature, kCanopyTemperatureOld, kSpare})
-            if (grids_.canopy[g]) accumulateOutputGrids(canopyIndex_[g], 1, false);
+            if (grids_.canopy[g]) services.accumulateOutputGrids(canopyIndex_[g], 1, false);
         for (CanopyGrid g : {kSubCanopyTemperature, kSubCanopyHumidity, kSubCanopyRadiation, kSubCanopyWind, kLoad,
                              kAge, kAlbedo, kSublimation, kUnloadSolid, kUnloadLiquid, kEnergyBalance,
                              kCanopyTemperature, kCanopyTemperatureOld, kSpare})
-            if (canopyTables_[g]) canopyTables_[g]->endStep(currentDate);
+            if (canopyTables_[g]) canopyTables_[g]->endStep(services.currentDate);
     }
     for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
-        evaporationTables_[l]->endStep(currentDate);
-        storageTables_[l]->endStep(currentDate);
-        throughfallTables_[l]->endStep(currentDate);
-        accumulateOutputGrids(throughfallIndex_[l], 1, false);
-        accumulateOutputGrids(evaporationIndex_[l], 1, false);
-        accumulateOutputGrids(storageIndex_[l], 1, false);
+        evaporationTables_[l]->endStep(services.currentDate);
+        storageTables_[l]->endStep(services.currentDate);
+        throughfallTables_[l]->endStep(services.currentDate);
+        services.accumulateOutputGrids(throughfallIndex_[l], 1, false);
+        services.accumulateOutputGrids(evaporationIndex_[l], 1, false);
+        services.accumulateOutputGrids(storageIndex_[l], 1, false);
     }
-    state_.lastDate = currentDate;
+    state_.lastDate = services.currentDate;
 }

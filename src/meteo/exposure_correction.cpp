@@ -63,48 +63,50 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
         parameters_ = std::make_unique<const ExposureCorrectionParameters>(std::move(parameters));
         cursor.close();
         // The rays of the shading cross the whole grid.
-        state_.shadowFirstRow = (instances.rank == 0 && parameters_->shades()) ? 1 : firstRow;
-        state_.shadowLastRow = (instances.rank == 0 && parameters_->shades()) ? nrows : lastRow;
+        state_.shadowFirstRow = (services.instances.rank == 0 && parameters_->shades()) ? 1 : services.firstRow;
+        state_.shadowLastRow =
+            (services.instances.rank == 0 && parameters_->shades()) ? services.nrows : services.lastRow;
     }
     grids_.lookUp(services, moduleSwitch != 0,
                   (moduleSwitch != 0 && parameters_->correctsTemperature()) || timeStepMinutes > kNightCopyStep);
     cells_.build(services, grids_.mpiRegions);
     if (moduleSwitch != 0) {
         registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_->correctionWriteCode,
-                        firstRow, lastRow);
+                        services.firstRow, services.lastRow);
         registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_->shadowWriteCode, state_.shadowFirstRow,
                         state_.shadowLastRow);
         // The glacier melt takes the clear-sky radiation only in a run without
         // a global radiation, which comes from the control file and so stands
         // in the table already.
-        if (findGrid("global_radiation", false) == 0 || controlFileNames(controlFileName, "Ieff_max"))
-            registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, firstRow, lastRow);
+        if (services.findGrid("global_radiation", false) == 0 || controlFileNames(controlFileName, "Ieff_max"))
+            registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, services.firstRow, services.lastRow);
         state_.countdown = parameters_->recomputeInterval;
         if (parameters_->correctsTemperature() && grids_.temperature)
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
-                            parameters_->temperatureWriteCode, firstRow, lastRow);
+                            parameters_->temperatureWriteCode, services.firstRow, services.lastRow);
         prepareCellGeometry();
         // The aspect is in the tilts now; the reader frees a derived one
         // once every part is built.
         grids_.slopeAspect = nullptr;
-        if (parameters_->shades() && instances.rank == 0) {
+        if (parameters_->shades() && services.instances.rank == 0) {
             ShadingGrids terrain;
             terrain.elevation = elevationModel;
             terrain.zone = zoneGrid;
             terrain.shadow = state_.shadow.grid;
             terrain.firstRow = state_.shadowFirstRow;
             terrain.lastRow = state_.shadowLastRow;
-            terrain.ncols = ncols;
-            terrain.cellsize = cellsize;
-            terrain.nodata = nodata;
+            terrain.ncols = services.ncols;
+            terrain.cellsize = services.cellsize;
+            terrain.nodata = services.nodata;
             state_.shading = std::make_unique<TerrainShading>(terrain);
         }
     }
     // A night temperature of the run's own (interpolated from the stations or
     // a control-file grid) stands before the copy in the grid table, so every
     // reader would find it and the copy would only be written: none is made.
-    if (timeStepMinutes > kNightCopyStep && grids_.temperature && findGrid("temperature_night", false) == 0)
-        registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, firstRow, lastRow);
+    if (timeStepMinutes > kNightCopyStep && grids_.temperature && services.findGrid("temperature_night", false) == 0)
+        registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, services.firstRow,
+                        services.lastRow);
 }
 
 void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParameters& p) {
@@ -132,18 +134,18 @@ void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParam
 
 void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
                                          int writeCode, int first, int last) {
-    const int free = gridRegistry->firstFree();
+    const int free = services.gridRegistry->firstFree();
     if (free >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left", kGridTableLimit);
     }
     // The corrections are computed for catchment cells only.
-    Grid grid = catchmentMatrix(first, last);
-    forEachHeldCell(grid, first, last, ncols,
-                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : nodata; });
+    Grid grid = services.catchmentMatrix(first, last);
+    forEachHeldCell(grid, first, last, services.ncols,
+                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : services.nodata; });
     try {
-        registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
+        services.registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
     } catch (...) {
-        freeMatrix(grid, first, last, 1, ncols);
+        freeMatrix(grid, first, last, 1, services.ncols);
         throw;
     }
     own.grid = grid;
@@ -152,9 +154,9 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
 
 void ExposureCorrection::releaseOwnGrid(ExposureOwnGrid& own) {
     if (!own.grid || own.index <= 0) return;
-    GridTableEntry& entry = gridRegistry->entry(own.index);
-    freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, ncols);
-    unregisterGrid(own.index);
+    GridTableEntry& entry = services.gridRegistry->entry(own.index);
+    freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+    services.unregisterGrid(own.index);
     own = ExposureOwnGrid();
 }
 
@@ -210,7 +212,7 @@ void ExposureCorrection::timeStep(StepDate date) {
     state_.countdown = 1;
     Submodel::timeStep(date);
     computeRadiation(date.hour, date.day, date.month);
-    accumulateOutputGrids(grids_.correction.index, 1, false);
+    services.accumulateOutputGrids(grids_.correction.index, 1, false);
     correctTemperature();
 }
 
@@ -242,7 +244,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
 
     const double stepHours = timeStepMinutes / 60.0;  // Δ [h]
     const double length = stepHours / subIntervals;   // ℓ [h]
-    const double stepEnd = hour + period.hourShift + timeShift;
+    const double stepEnd = hour + services.period.hourShift + timeShift;
 
     for (int k = 0; k < subIntervals; ++k) {
         // Middle of the sub-interval, brought onto the 0..24 h scale of
@@ -302,7 +304,7 @@ void ExposureCorrection::computeRadiation(int hour, int day, int month) {
                 }
             }
         }
-        accumulateOutputGrids(state_.shadow.index, 1, k + 1 < subIntervals);
+        services.accumulateOutputGrids(state_.shadow.index, 1, k + 1 < subIntervals);
     }
 
     const double total = horizontalTotal;
@@ -322,7 +324,8 @@ void ExposureCorrection::correctTemperature() {
     const bool sunny = state_.horizontalTotal > 0.0;
     cells_.forEach([&](int r, int c) {
         const double share = sunshineDuration ? sunshineDuration[r][c] : 0.5;  // L
-        corrected[r][c] = exposedTemperature(temperature[r][c], correction[r][c], share, factor, sunny, nodata);
+        corrected[r][c] =
+            exposedTemperature(temperature[r][c], correction[r][c], share, factor, sunny, services.nodata);
     });
-    accumulateOutputGrids(corrected.index, 1, false);
+    services.accumulateOutputGrids(corrected.index, 1, false);
 }

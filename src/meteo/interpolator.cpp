@@ -51,33 +51,34 @@ Interpolator::Interpolator(DiagnosticsStream* diagnostics, const std::string& na
 void Interpolator::construct(const HandOverSettings& settings) {
     writeEntry(diagnostics, "file ", "meteoint", ", compiled at ", __DATE__, ", ", __TIME__);
     writeEntry(diagnostics, "DEBUG: initializing interpolator for ", moduleName);
-    takeHandOver(settings);
+    services.takeHandOver(settings);
     start_ = settings.start;
     grids_.lookUp(services, moduleName);
     cells_.build(services, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
-        !gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
+        !services.gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: grid-table entry ", grids_.ownIndex,
                       " for the result grid of ", moduleName, " is not free");
     }
 
     readControlSection();
 
-    const int first = parameters_->method == 9 ? 1 : firstRow;
-    const int last = parameters_->method == 9 ? nrows : lastRow;
+    const int first = parameters_->method == 9 ? 1 : services.firstRow;
+    const int last = parameters_->method == 9 ? services.nrows : services.lastRow;
     // Values are interpolated for catchment cells only; a grid read from
     // files (method 9) is looked up at any point of the rectangle.
-    grids_.resultGrid = parameters_->method == 9 ? matrix(first, last, 1, ncols, nrows) : catchmentMatrix(first, last);
-    registerGrid(grids_.ownIndex, parameters_->resultGridFile, grids_.resultGrid, nullptr, 0, moduleName,
-                 parameters_->resultWriteCode, first, last);
-    forEachHeldCell(grids_.resultGrid, firstRow, lastRow, ncols,
-                    [&](int row, int col) { grids_.resultGrid[row][col] = nodata; });
+    grids_.resultGrid = parameters_->method == 9 ? matrix(first, last, 1, services.ncols, services.nrows)
+                                                 : services.catchmentMatrix(first, last);
+    services.registerGrid(grids_.ownIndex, parameters_->resultGridFile, grids_.resultGrid, nullptr, 0, moduleName,
+                          parameters_->resultWriteCode, first, last);
+    forEachHeldCell(grids_.resultGrid, services.firstRow, services.lastRow, services.ncols,
+                    [&](int row, int col) { grids_.resultGrid[row][col] = services.nodata; });
 
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) setUpScenarioGrid();
 
     const int noDate = ~parameters_->nodataBoundInt;
     for (int file = 0; file < 2; ++file) state_.rowDate[file] = StepDate{noDate, noDate, noDate, noDate};
-    currentDate = StepDate{noDate, noDate, noDate, noDate};
+    services.currentDate = StepDate{noDate, noDate, noDate, noDate};
     state_.endOfData = 0;
 
     buildDescription();
@@ -89,7 +90,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
 }
 
 int Interpolator::takeFreeGridIndex() {
-    const int index = gridRegistry->firstFree();
+    const int index = services.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
                       kGridTableLimit, ")!");
@@ -167,8 +168,8 @@ void Interpolator::openInputList() {
     state_.stationInput[0].rewindOffset = state_.stationInput[0].startOffset;
     // Line 2 of the list gives the cell size, lines 3 and 4 the lower-left
     // corner of the listed grids.
-    setRasterGeoreference(state_.stations[0].x[1], state_.stations[0].y[1], state_.stations[0].elevation[1],
-                          grids_.zoneGrid);
+    services.setRasterGeoreference(state_.stations[0].x[1], state_.stations[0].y[1], state_.stations[0].elevation[1],
+                                   grids_.zoneGrid);
     state_.stations[0].allValuesEqual = 0;
     takeRowDate();
     // The grid of the start row (currentGridFile) is the first to be read.
@@ -180,7 +181,7 @@ void Interpolator::buildDescription() {
     const char* name = moduleName.c_str();
     const char* first = p.stationFileNames[0].c_str();
     const char* second = p.stationFileNames[1].c_str();
-    const std::string zoneFileName = gridRegistry ? gridRegistry->entry(1).fileName : std::string();
+    const std::string zoneFileName = services.gridRegistry ? services.gridRegistry->entry(1).fileName : std::string();
     const char* zones = zoneFileName.c_str();
     const char* control = controlFileName.c_str();
     const int columns = p.additionalColumns[0];
@@ -260,14 +261,16 @@ void Interpolator::createStatistic() {
     // The statistic sums every step into the zone records it is given: it
     // works on a copy, so that the zone areas of the run's table stay as the
     // zones were ranked for the parts that read them.
-    if (zoneTables.zoneTable)
-        statisticZones_.assign(zoneTables.zoneTable, zoneTables.zoneTable + std::max(zoneTables.zoneCount, 0) + 1);
-    statisticZoneTable_ = zoneTables.zoneTable ? statisticZones_.data() : nullptr;
+    if (services.zoneTables.zoneTable)
+        statisticZones_.assign(services.zoneTables.zoneTable,
+                               services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
+    statisticZoneTable_ = services.zoneTables.zoneTable ? statisticZones_.data() : nullptr;
     // The statistic puts the output directory in front of a relative name.
     std::string fileName = parameters_->statisticFile;
-    statistic_ = new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, statisticZoneTable_,
-                                   zoneTables.zoneCount, parameters_->statisticCode, 3, fileName,
-                                   output.DefaultOutputDirectory, output.listCount, output.list);
+    statistic_ =
+        new ZoneStatistic(diagnostics, services.zoneTables.relCellArea, services.nrows, services.ncols,
+                          statisticZoneTable_, services.zoneTables.zoneCount, parameters_->statisticCode, 3, fileName,
+                          services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
     statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
 
@@ -278,28 +281,29 @@ Interpolator::~Interpolator() {
 
 void Interpolator::releaseGrid(Grid& grid, int index, int first, int last) {
     if (!grid) return;
-    if (gridRegistry && index >= 1 && index <= kLastSearchedGridIndex && gridRegistry->entry(index).grid == grid) {
-        first = gridRegistry->entry(index).firstRow;
-        last = gridRegistry->entry(index).lastRow;
-        unregisterGrid(index);
+    if (services.gridRegistry && index >= 1 && index <= kLastSearchedGridIndex &&
+        services.gridRegistry->entry(index).grid == grid) {
+        first = services.gridRegistry->entry(index).firstRow;
+        last = services.gridRegistry->entry(index).lastRow;
+        services.unregisterGrid(index);
     }
-    freeMatrix(grid, first, last, 1, ncols);
+    freeMatrix(grid, first, last, 1, services.ncols);
     grid = nullptr;
 }
 
 void Interpolator::releaseAll() {
-    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, firstRow, lastRow);
-    releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : firstRow,
-                parameters_->method == 9 ? nrows : lastRow);
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.firstRow, services.lastRow);
+    releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : services.firstRow,
+                parameters_->method == 9 ? services.nrows : services.lastRow);
     for (int* index : {&grids_.rotatedXIndex, &grids_.rotatedYIndex}) {
-        if (*index <= 0 || !gridRegistry) continue;
-        Grid grid = gridRegistry->entry(*index).grid;
-        releaseGrid(grid, *index, firstRow, lastRow);
+        if (*index <= 0 || !services.gridRegistry) continue;
+        Grid grid = services.gridRegistry->entry(*index).grid;
+        releaseGrid(grid, *index, services.firstRow, services.lastRow);
         *index = -1;
     }
     delete statistic_;  // writes its pending rows
     statistic_ = nullptr;
-    releaseGrid(grids_.secondResultGrid, 0, firstRow, lastRow);
+    releaseGrid(grids_.secondResultGrid, 0, services.firstRow, services.lastRow);
     noDataGrid_.reset();
     for (Grid* mesh : {&mesh_.meshStations, &mesh_.meshX, &mesh_.meshY, &mesh_.meshValues, &mesh_.meshSecondDerivatives,
                        &mesh_.meshValues2, &mesh_.meshSecondDerivatives2}) {
@@ -313,13 +317,13 @@ void Interpolator::releaseAll() {
 
 void Interpolator::setWarningSwitch(int flag) { noStationWarning_ = flag; }
 
-void Interpolator::setHourShift(double hours) { period.hourShift = hours; }
+void Interpolator::setHourShift(double hours) { services.period.hourShift = hours; }
 
-StepDate Interpolator::getDataDate() { return currentDate; }
+StepDate Interpolator::getDataDate() { return services.currentDate; }
 
 int Interpolator::isEndOfData() { return state_.endOfData ? 1 : 0; }
 
-void Interpolator::setEndToCurrentDate() { setEndTime(currentDate); }
+void Interpolator::setEndToCurrentDate() { setEndTime(services.currentDate); }
 
 void Interpolator::flushStatistics() {
     if (statistic_) statistic_->flushRows();
@@ -346,8 +350,9 @@ std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nod
 }
 
 void Interpolator::writeResultGrid() {
-    if (!keptPreviousGrid_ || !gridRegistry || gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
-        accumulateOutputGrids(grids_.ownIndex, 1, false);
+    if (!keptPreviousGrid_ || !services.gridRegistry ||
+        services.gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
+        services.accumulateOutputGrids(grids_.ownIndex, 1, false);
         return;
     }
     // The kept grid is old data: the outputs of this step see a grid without
@@ -355,15 +360,15 @@ void Interpolator::writeResultGrid() {
     // while the model parts go on with the kept values. The stand-in grid is
     // taken at the first such step and serves every later one; it is shared
     // with the other interpolators, as it is only read.
-    const int last = parameters_->method == 9 ? nrows : lastRow;
-    if (!noDataGrid_) noDataGrid_ = sharedNodataGrid(std::max(last, nrows), ncols, nodata);
+    const int last = parameters_->method == 9 ? services.nrows : services.lastRow;
+    if (!noDataGrid_) noDataGrid_ = sharedNodataGrid(std::max(last, services.nrows), services.ncols, services.nodata);
     struct Restore {
         GridTableEntry& entry;
         Grid grid;
         ~Restore() { entry.grid = grid; }
-    } restore{gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
-    gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
-    accumulateOutputGrids(grids_.ownIndex, 1, false);
+    } restore{services.gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
+    services.gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
+    services.accumulateOutputGrids(grids_.ownIndex, 1, false);
 }
 
 void Interpolator::getRegressionCoefficients(int file, double& bandLow, double& bandHigh, double intercepts[4],

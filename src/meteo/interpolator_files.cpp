@@ -225,11 +225,12 @@ void Interpolator::checkStepEnd(const std::string& fileName, const MeteoRowBlock
     // radiation of every such step would be 0. Daily rows stamped 24 mark
     // the end of their day (min_to_int_end 0), rows stamped 0 its start
     // (min_to_int_end 1440).
-    const double stepEnd = row.hour + period.hourShift;
+    const double stepEnd = row.hour + services.period.hourShift;
     if (stepEnd <= 24.0 + 0.00001) return;
     failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: error in control file, [output_interval]: min_to_int_end ",
-                  period.minToIntEnd, " min contradicts the time stamp of ", fileName, ", line ", row.line, " (",
-                  row.day, ".", row.month, ".", row.year, " ", row.hour, " h): its step would end at hour ", stepEnd,
+                  services.period.minToIntEnd, " min contradicts the time stamp of ", fileName, ", line ", row.line,
+                  " (", row.day, ".", row.month, ".", row.year, " ", row.hour, " h): its step would end at hour ",
+                  stepEnd,
                   ", after the end of its day; accepted: a step end at hour 24 at the latest (min_to_int_end 0 when "
                   "the hour marks the end of the step, the step length when it marks its start)");
 }
@@ -295,9 +296,10 @@ void Interpolator::announceEndOfInput(const std::string& fileName, const std::st
     if (endOfInputAnnounced_) return;
     endOfInputAnnounced_ = true;
     writeEntry(diagnostics, "WARNING: the input of ", moduleName, " ends in ", fileName, " (", reason,
-               "): the last date read is ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ",
-               currentDate.hour, " h, before the model end ", period.end.day, ".", period.end.month, ".",
-               period.end.year, " ", period.end.hour, " h; the run ends with this step");
+               "): the last date read is ", services.currentDate.day, ".", services.currentDate.month, ".",
+               services.currentDate.year, " ", services.currentDate.hour, " h, before the model end ",
+               services.period.end.day, ".", services.period.end.month, ".", services.period.end.year, " ",
+               services.period.end.hour, " h; the run ends with this step");
 }
 
 std::string Interpolator::blockEndReason(MeteoRowBlock& block, const char* lineWord, void (Interpolator::*refill)(int),
@@ -333,7 +335,7 @@ std::string Interpolator::inputListEndReason() {
 bool Interpolator::inputEndsAfterThisStep() {
     if (endOfInputAnnounced_) return true;
     // At the end date the run ends by itself, and with it every output of the end of the run.
-    if (state_.endOfData || currentDate >= period.end) return false;
+    if (state_.endOfData || services.currentDate >= services.period.end) return false;
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
@@ -545,7 +547,7 @@ void Interpolator::fillStationBuffer(int file) {
 
 void Interpolator::nextStationRow(int file) {
     if (state_.endOfData) return;
-    if (state_.rowDate[file] >= period.end) {
+    if (state_.rowDate[file] >= services.period.end) {
         state_.endOfData = 1;
         return;
     }
@@ -564,7 +566,8 @@ void Interpolator::findStartInInputList() {
     // replace one before it is read.
     const std::string& list = parameters_->stationFileNames[0];
     noteRunListedInputs(list, kStationHeaderLines + 1, 4 + static_cast<std::size_t>(parameters_->additionalColumns[0]),
-                        "grid of the input list " + list, [this](const std::string& name) { return gridFileOf(name); });
+                        "grid of the input list " + list,
+                        [this](const std::string& name) { return services.gridFileOf(name); });
     MeteoRowBlock::Row row;
     TextFields fields;
     findStartRow(0, row, fields);
@@ -583,11 +586,11 @@ void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& 
     }
 }
 
-void Interpolator::takeRowDate() { currentDate = state_.rowDate[0]; }
+void Interpolator::takeRowDate() { services.currentDate = state_.rowDate[0]; }
 
 void Interpolator::nextInputListRow() {
     const std::string& fileName = parameters_->stationFileNames[0];
-    if (state_.rowDate[0] >= period.end) {
+    if (state_.rowDate[0] >= services.period.end) {
         state_.endOfData = 1;
         inputList_.close();
         return;
@@ -683,7 +686,7 @@ bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& ro
 }
 
 void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* c) {
-    currentDate = row.date();
+    services.currentDate = row.date();
     state_.regression[file].intercepts[1] = c[1];
     state_.regression[file].slopes[1] = c[2];
     state_.regression[file].bandLow = c[3];
@@ -810,7 +813,7 @@ void Interpolator::nextRegressionRow(int file) {
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
     const RowTrack& last = lastRegression_[file];
-    if (file == 1 && parameters_->method != 3 && last.taken && last.date >= period.end) state_.endOfData = 1;
+    if (file == 1 && parameters_->method != 3 && last.taken && last.date >= services.period.end) state_.endOfData = 1;
     if (state_.endOfData) return;
     MeteoRowBlock& block = state_.regressionInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],
@@ -825,7 +828,7 @@ void Interpolator::nextRegressionRow(int file) {
 
 void Interpolator::advanceStep() {
     if (state_.endOfData) return;
-    const StepDate lastDate = currentDate;
+    const StepDate lastDate = services.currentDate;
 
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount && !state_.endOfData; ++file) nextStationRow(file);
@@ -849,15 +852,15 @@ void Interpolator::advanceStep() {
     if (usesRegressionFile() && !state_.endOfData) {
         const StepDate stationDate = state_.rowDate[0];
         nextRegressionRow(1);
-        if (parameters_->method == 3 && !state_.endOfData && currentDate != stationDate) {
+        if (parameters_->method == 3 && !state_.endOfData && services.currentDate != stationDate) {
             writeEntry(diagnostics,
                        "FATAL: -----------------------------------------------------------------------------\n"
                        "error in date column of ",
                        moduleName, " for IDW*Regress \n\nDate from station/regress file ",
                        parameters_->stationFileNames[0], ":\n", stationDate.day, ".", stationDate.month, ".",
                        stationDate.year, " ", stationDate.hour, " h\n\nbut date from regres file ",
-                       parameters_->regressionFileNames[1], ":\n", currentDate.day, ".", currentDate.month, ".",
-                       currentDate.year, " ", currentDate.hour,
+                       parameters_->regressionFileNames[1], ":\n", services.currentDate.day, ".",
+                       services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
                        " h\n\n-----------------------------------------------------------------------------\n");
             throw exit_code::kDataDate;
         }
@@ -870,7 +873,7 @@ void Interpolator::advanceStep() {
     }
     // The data of the last step stay current when the input has ended.
     if (state_.endOfData) {
-        currentDate = lastDate;
+        services.currentDate = lastDate;
     }
 }
 

@@ -15,7 +15,7 @@
 
 double Interpolator::interpolateAtPoint(double x, double y, double z, double* work) {
     if (parameters_->SzenUse == 1) updateScenarioDayValues();
-    const bool located = x != nodata && y != nodata;
+    const bool located = x != services.nodata && y != services.nodata;
     // The point in the frame of the anisotropy ellipse.
     double rotatedX = x;
     double rotatedY = y;
@@ -27,14 +27,14 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
     int row = 0;
     int col = 0;
     bool inside = false;
-    if (located && cellsize > 0.0) {
-        const double rowsUp = std::floor((y - yll) / cellsize);
-        const double columnsRight = std::floor((x - xll) / cellsize);
-        inside = rowsUp >= 0.0 && rowsUp < nrows && columnsRight >= 0.0 && columnsRight < ncols;
+    if (located && services.cellsize > 0.0) {
+        const double rowsUp = std::floor((y - services.yll) / services.cellsize);
+        const double columnsRight = std::floor((x - services.xll) / services.cellsize);
+        inside = rowsUp >= 0.0 && rowsUp < services.nrows && columnsRight >= 0.0 && columnsRight < services.ncols;
         if (inside) {
-            row = nrows - static_cast<int>(rowsUp);
+            row = services.nrows - static_cast<int>(rowsUp);
             col = static_cast<int>(columnsRight) + 1;
-            inside = row >= firstRow && row <= lastRow;
+            inside = row >= services.firstRow && row <= services.lastRow;
         }
     }
     const double missing = missingMarker();
@@ -69,7 +69,7 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
             if (inside) value = splinePointValue(row, col, z, work);
             break;
         case 9:
-            if (inside && grids_.resultGrid[row][col] != nodata) value = grids_.resultGrid[row][col];
+            if (inside && grids_.resultGrid[row][col] != services.nodata) value = grids_.resultGrid[row][col];
             break;
         case 12:
             if (located) value = nearestStationWithLapseRates(x, y, z);

@@ -336,8 +336,9 @@ void Interpolator::fitElevationRegression(int file) {
     const FitWarner warn = [&](int kind, const std::string& text) {
         if (state_.regressionWarnings & kind) return;
         state_.regressionWarnings |= kind;
-        writeEntry(diagnostics, "WARNING: elevation regression of ", moduleName, " at ", currentDate.day, ".",
-                   currentDate.month, ".", currentDate.year, " ", currentDate.hour, " h: ", text, " (reported once)");
+        writeEntry(diagnostics, "WARNING: elevation regression of ", moduleName, " at ", services.currentDate.day, ".",
+                   services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
+                   " h: ", text, " (reported once)");
     };
     RegressionCoefficients fit{state_.regression[k].intercepts, state_.regression[k].slopes,
                                state_.regression[k].bandLow,    state_.regression[k].bandHigh,

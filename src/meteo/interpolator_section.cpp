@@ -68,7 +68,7 @@ std::string unreadMethodValue(const std::string& line, const SectionDefinition& 
 
 std::string Interpolator::inputFileName(const std::string& name) const {
     std::string full = name;
-    prefixPath(output.InitialStateDirectory, full);
+    prefixPath(services.output.InitialStateDirectory, full);
     return full;
 }
 
@@ -111,9 +111,10 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
     const int lineNumber = 2 + p.stationFileCount;
     if (p.method == 9) {
         readLine(cursor.stream, line);
-        const int count = scanLine(line, "%lf%lf%d%lf%lf",
-                                   {&rasterInput.gifF1, &rasterInput.gifX1, &rasterInput.gifThreshold,
-                                    &rasterInput.gifF2, &rasterInput.gifX2});
+        const int count =
+            scanLine(line, "%lf%lf%d%lf%lf",
+                     {&services.rasterInput.gifF1, &services.rasterInput.gifX1, &services.rasterInput.gifThreshold,
+                      &services.rasterInput.gifF2, &services.rasterInput.gifX2});
         if (count != 5) {
             failWithEntry(diagnostics, exit_code::kStationFileOpen,
                           "FATAL: error reading the required 5 GIF-Mapping parameters f1 (default=8.916787e-5), x1 "
@@ -121,8 +122,9 @@ void Interpolator::readMethodLine(InterpolatorParameters& p) {
                           moduleName, unreadMethodValue(line, gifMappingValues(), count));
         }
         checkMethodValues(diagnostics, section, lineNumber, gifMappingValues(),
-                          {rasterInput.gifF1, rasterInput.gifX1, static_cast<double>(rasterInput.gifThreshold),
-                           rasterInput.gifF2, rasterInput.gifX2},
+                          {services.rasterInput.gifF1, services.rasterInput.gifX1,
+                           static_cast<double>(services.rasterInput.gifThreshold), services.rasterInput.gifF2,
+                           services.rasterInput.gifX2},
                           5);
     } else if (p.method == 10 || p.method == 11) {
         readLine(cursor.stream, line);

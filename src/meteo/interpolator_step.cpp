@@ -38,7 +38,7 @@ void Interpolator::interpolateStep(StepDate date) {
     writeProgressLine(date);
     if (parameters_->SzenUse == 1) {
         if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
-            if (currentDate.month != state_.scenarioGridMonth) loadScenarioGrid(currentDate.month);
+            if (services.currentDate.month != state_.scenarioGridMonth) loadScenarioGrid(services.currentDate.month);
         } else {
             updateScenarioDayValues();
         }
@@ -54,8 +54,8 @@ void Interpolator::interpolateStep(StepDate date) {
     } else {
         // Nothing to interpolate: the grid keeps the last values computed
         // (nodata before the first), and the log says they are old.
-        writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", currentDate.day, ".",
-                   currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+        writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", services.currentDate.day, ".",
+                   services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
                    ". h: the grid keeps the values of the previous step");
     }
     feedStatistic();
@@ -75,11 +75,12 @@ void Interpolator::requireValuesForModel() {
     // Nodata taken as a value would be a temperature of -9999 degC, an
     // amount of -9999 mm, and so on, in every part downstream; a grid that
     // only goes to the output files may keep its gaps.
-    if (!gridRegistry || grids_.ownIndex <= 0 || !gridRegistry->entry(grids_.ownIndex).usedInSteps) return;
+    if (!services.gridRegistry || grids_.ownIndex <= 0 || !services.gridRegistry->entry(grids_.ownIndex).usedInSteps)
+        return;
     if (keptPreviousGrid_ && !gridComputed_) {
         failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName,
-                      " at ", currentDate.day, ".", currentDate.month, ".", currentDate.year, " ", currentDate.hour,
-                      ". h in ", inputFileNames(),
+                      " at ", services.currentDate.day, ".", services.currentDate.month, ".", services.currentDate.year,
+                      " ", services.currentDate.hour, ". h in ", inputFileNames(),
                       ": there is no grid of a previous step to keep, and the model reads ", moduleName);
     }
     int missingCells = 0;
@@ -87,7 +88,7 @@ void Interpolator::requireValuesForModel() {
     for (const CellRun& run : cells_.runs()) {
         const double* values = grids_.resultGrid[run.row];
         for (int c = run.first; c <= run.last; ++c) {
-            if (hasData(values[c], nodata) && std::isfinite(values[c])) continue;
+            if (hasData(values[c], services.nodata) && std::isfinite(values[c])) continue;
             if (missingCells++ == 0) {
                 firstRowMissing = run.row;
                 firstColumnMissing = c;
@@ -96,29 +97,29 @@ void Interpolator::requireValuesForModel() {
     }
     if (missingCells == 0) return;
     failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: ", moduleName, " has no value (nodata) at ",
-                  missingCells, " catchment cells at ", currentDate.day, ".", currentDate.month, ".", currentDate.year,
-                  " ", currentDate.hour, ". h, the first in row ", firstRowMissing, ", column ", firstColumnMissing,
-                  " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
+                  missingCells, " catchment cells at ", services.currentDate.day, ".", services.currentDate.month, ".",
+                  services.currentDate.year, " ", services.currentDate.hour, ". h, the first in row ", firstRowMissing,
+                  ", column ", firstColumnMissing, " (x=", grids_.coordXGrid[firstRowMissing][firstColumnMissing],
                   ", y=", grids_.coordYGrid[firstRowMissing][firstColumnMissing], "), and the model reads ", moduleName,
                   " there (no station within the maximum distance, a cell outside the area the method covers, or a "
                   "hole in the input grid)");
 }
 
 void Interpolator::checkStepDate(StepDate date) {
-    if (date.hour == currentDate.hour && date.day == currentDate.day && date.month == currentDate.month &&
-        date.year == currentDate.year)
+    if (date.hour == services.currentDate.hour && date.day == services.currentDate.day &&
+        date.month == services.currentDate.month && date.year == services.currentDate.year)
         return;
     failWithEntry(diagnostics, exit_code::kDataDate,
                   "FATAL: -----------------------------------------------------------------------------\n",
                   "error in date columns of ", moduleName,
                   "\n\nfirst Meteo data set (this is the set from which data is get:\n", date.day, ".", date.month, ".",
-                  date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", currentDate.day, ".",
-                  currentDate.month, ".", currentDate.year, " ", currentDate.hour,
+                  date.year, " ", date.hour, ". h\n\nbut in ", moduleName, ":\n", services.currentDate.day, ".",
+                  services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
                   ". h\n\n-----------------------------------------------------------------------------\n");
 }
 
 void Interpolator::writeProgressLine(StepDate date) {
-    if (!progressLineDue(date)) return;
+    if (!services.progressLineDue(date)) return;
     diagnostics->setWidth(20) << moduleName << " " << date.day << "." << date.month << "." << date.year << " "
                               << date.hour << ". h ";
     if (parameters_->SzenUse == 1) *diagnostics << "using scenarios!";
@@ -134,7 +135,7 @@ void Interpolator::loadScenarioGrid(int month) {
     // part has taken it meanwhile) the first free one.
     const bool ownEntry = grids_.scenarioGrid && grids_.scenarioGridIndex >= 1 &&
                           grids_.scenarioGridIndex <= kLastSearchedGridIndex &&
-                          gridRegistry->entry(grids_.scenarioGridIndex).grid == grids_.scenarioGrid;
+                          services.gridRegistry->entry(grids_.scenarioGridIndex).grid == grids_.scenarioGrid;
     const int index = ownEntry ? grids_.scenarioGridIndex : takeFreeGridIndex();
     // The new grid is read first: a failed read leaves the old one intact
     // and registered, so it is freed exactly once at the end of the run.
@@ -142,18 +143,18 @@ void Interpolator::loadScenarioGrid(int month) {
     Grid fresh = nullptr;
     GridReadOptions options = GridReadOptions::newGrid();
     options.fill = HoleFill::Nearest;  // holes get fillValue 0: no report
-    readGrid(fileName, fresh, options);
-    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, firstRow, lastRow);
+    services.readGrid(fileName, fresh, options);
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.firstRow, services.lastRow);
     grids_.scenarioGrid = fresh;
     grids_.scenarioGridIndex = index;
     state_.scenarioGridMonth = month;
-    registerGrid(grids_.scenarioGridIndex, fileName, grids_.scenarioGrid, nullptr, 0, grids_.scenarioGridName, 0,
-                 firstRow, lastRow);
+    services.registerGrid(grids_.scenarioGridIndex, fileName, grids_.scenarioGrid, nullptr, 0, grids_.scenarioGridName,
+                          0, services.firstRow, services.lastRow);
 }
 
 void Interpolator::updateScenarioDayValues() {
-    const int m = currentDate.month;
-    const int day = currentDate.day;
+    const int m = services.currentDate.month;
+    const int day = services.currentDate.day;
     if (m < 1 || m > 12) return;
     const int next = m == 12 ? 1 : m + 1;
     const int previous = m == 1 ? 12 : m - 1;
@@ -165,10 +166,10 @@ void Interpolator::updateScenarioDayValues() {
         // the day's value lies on the line between two neighbouring months.
         const double here = row[static_cast<std::size_t>(m + 2)];
         if (day >= 16) {
-            const double length = monthLength[m];
+            const double length = kMonthLengthWithoutLeapDay[m];
             today = ((length - day + 15) * here + (day - 15) * row[static_cast<std::size_t>(next + 2)]) / length;
         } else {
-            const double length = monthLength[previous];
+            const double length = kMonthLengthWithoutLeapDay[previous];
             today = ((length + day - 16) * here + (16 - day) * row[static_cast<std::size_t>(previous + 2)]) / length;
         }
     }
@@ -186,7 +187,7 @@ void Interpolator::readStepGrid() {
         name = state_.previousGridFile;
     }
     restoreDefaultCtrlC();
-    readGrid(name, grids_.resultGrid, GridReadOptions());
+    services.readGrid(name, grids_.resultGrid, GridReadOptions());
     installCtrlCHandler();
     state_.previousGridFile = name;
 }
@@ -315,14 +316,14 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     const ValueLimits limits = valueLimits();
     const double marker = missingMarker();
     const double bound = parameters_->nodataBound;
-    const double missing = nodata;
+    const double missing = services.nodata;
     const bool scenario = parameters_->SzenUse == 1;
     // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
     const bool scenarioPoints = scenario && parameters_->SzenMeth != 5 && parameters_->SzenMeth != 6;
-    const bool zoned = statistic_ && zoneTables.codeToZone;
-    const int* zoneIndex = zoneTables.codeToZone;
-    const double highestCode = zoneTables.maxZoneCode;
-    for (int r = firstRow; r <= lastRow; ++r) {
+    const bool zoned = statistic_ && services.zoneTables.codeToZone;
+    const int* zoneIndex = services.zoneTables.codeToZone;
+    const double highestCode = services.zoneTables.maxZoneCode;
+    for (int r = services.firstRow; r <= services.lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(services, r);
         double* result = grids_.resultGrid[r];
         const double* scaling = grids_.scalingGrid ? grids_.scalingGrid[r] : nullptr;
@@ -435,8 +436,10 @@ bool Interpolator::everyCellInReach() const {
     // The cell centres farthest from a station are corners of the grid's
     // centre rectangle: a valid station within the maximum distance of all
     // four reaches every cell.
-    const double west = xll + cellsize / 2, east = xll + (ncols - 0.5) * cellsize;
-    const double south = yll + cellsize / 2, north = yll + (nrows - 0.5) * cellsize;
+    const double west = services.xll + services.cellsize / 2,
+                 east = services.xll + (services.ncols - 0.5) * services.cellsize;
+    const double south = services.yll + services.cellsize / 2,
+                 north = services.yll + (services.nrows - 0.5) * services.cellsize;
     for (int i = 1; i <= state_.stations[0].count; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
@@ -485,11 +488,12 @@ double Interpolator::cellValue(int row, int col, double* scratch) {
         case 7:
         case 8:
             return splineValue(grids_.resultGrid[row][col],
-                               grids_.secondResultGrid ? grids_.secondResultGrid[row][col] : nodata, x, y, z, scratch);
+                               grids_.secondResultGrid ? grids_.secondResultGrid[row][col] : services.nodata, x, y, z,
+                               scratch);
         case 9: {
             // A hole of the grid file is missing, not a value of -9999.
             const double value = grids_.resultGrid[row][col];
-            return value == nodata ? missingMarker() : value;
+            return value == services.nodata ? missingMarker() : value;
         }
         case 12:
             return nearestStationWithLapseRates(X, Y, z);
@@ -543,7 +547,7 @@ void Interpolator::warnNoStation(const char* prefix, double x, double y) {
 void Interpolator::feedStatistic() {
     // The cells were added while they were computed; a kept grid is no new
     // data: the zones get no valid cell (missing).
-    if (statistic_) statistic_->endStep(currentDate);
+    if (statistic_) statistic_->endStep(services.currentDate);
 }
 
 // ---- Point methods --------------------------------------------------------
@@ -559,11 +563,11 @@ double Interpolator::getScenarioValue(int row, int col, double x, double y) {
     // A scenario without a value at the cell changes nothing: 0 to add, 1 to multiply.
     const double neutral = parameters_->SzenMeth == 1 || parameters_->SzenMeth == 6 ? 0.0 : 1.0;
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
-        if (!grids_.scenarioGrid || row < firstRow || row > lastRow || col < 1 || col > ncols ||
-            !grids_.scenarioGrid[row])
+        if (!grids_.scenarioGrid || row < services.firstRow || row > services.lastRow || col < 1 ||
+            col > services.ncols || !grids_.scenarioGrid[row])
             return neutral;
         const double value = grids_.scenarioGrid[row][col];
-        return hasData(value, nodata) ? value : neutral;
+        return hasData(value, services.nodata) ? value : neutral;
     }
     double best = kScenarioSearchStart;
     double result = neutral;
@@ -625,5 +629,5 @@ double Interpolator::evaluateRegression(int /*row*/, int /*col*/, double x, doub
 
 RegressionLine Interpolator::regressionLine() const {
     // One coefficient set (1) serves every cell: no regression regions are set.
-    return RegressionLine(state_.regression[1], parameters_->nodataBound, nodata);
+    return RegressionLine(state_.regression[1], parameters_->nodataBound, services.nodata);
 }

@@ -25,7 +25,7 @@ PrecipitationCorrection::PrecipitationCorrection(DiagnosticsStream* diagnostics,
                                                  const HandOverSettings& settings)
     : ModelObject(diagnostics, settings.internFileName, settings), interpolators_(interpolators) {
     throwFailureCode(diagnostics, [&] {
-        takeHandOver(settings);
+        services.takeHandOver(settings);
         moduleName = "precipitation_correction";
         construct(names);
     });
@@ -68,7 +68,7 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
         if (grids_.precipitationIndex == 0) grids_.precipitationIndex = count;
         grids_.precipitationInterpolator = interpolatorAt(grids_.precipitationIndex);
     }
-    grids_.precipitation = gridRegistry->entry(requireGrid("precipitation")).grid;
+    grids_.precipitation = services.gridRegistry->entry(services.requireGrid("precipitation")).grid;
 
     // Temperature and wind: an interpolator, else a grid (grid mode), else none.
     struct Driver {
@@ -84,25 +84,25 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
         d.index = positionOf(names, d.name);
         d.interpolator = interpolatorAt(d.index);
         if (!d.interpolator) {
-            if (findGrid(d.name, false) > 0) {
+            if (services.findGrid(d.name, false) > 0) {
                 grids_.gridMode = true;
             } else {
                 d.index = -1;
                 d.absent = true;
             }
         }
-        if (!d.absent) d.grid = gridRegistry->entry(requireGrid(d.name)).grid;
+        if (!d.absent) d.grid = services.gridRegistry->entry(services.requireGrid(d.name)).grid;
         if (d.interpolator && d.interpolator->getMethod() == 9) grids_.gridMode = true;
     }
 
     // The lowest catchment cell: regression bands are sampled within the catchment.
     grids_.minElevation = 0.0;
     bool first = true;
-    Grid elevation = gridRegistry->entry(2).grid;
-    for (int r = firstRow; elevation && r <= lastRow; ++r) {
+    Grid elevation = services.gridRegistry->entry(2).grid;
+    for (int r = services.firstRow; elevation && r <= services.lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(services, r);
         for (int c = columns.first; c <= columns.last; ++c) {
-            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], nodata)) continue;
+            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], services.nodata)) continue;
             grids_.minElevation = first ? elevation[r][c] : std::min(grids_.minElevation, elevation[r][c]);
             first = false;
         }
@@ -176,7 +176,8 @@ void PrecipitationCorrection::refitBand(double low, double high, double& a, doub
     for (int i = 0; i < kBandSamples; ++i) {
         // Each sample from the band's start, not by adding up steps.
         const double z = low + (high - low) * i / (kBandSamples - 1);
-        const double y = (a + b * z) * factor(windAt(nodata, nodata, z, work), temperatureAt(nodata, nodata, z, work));
+        const double y = (a + b * z) * factor(windAt(services.nodata, services.nodata, z, work),
+                                              temperatureAt(services.nodata, services.nodata, z, work));
         sz += z;
         sy += y;
         szz += z * z;
@@ -230,7 +231,7 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
 
 void PrecipitationCorrection::connect() {
     if (parameters_->doIt == 0 || !grids_.precipitation || cellsBuilt_) return;
-    cells_.build(services, optionalGrid("MPIRegions"));
+    cells_.build(services, services.optionalGrid("MPIRegions"));
     cellsBuilt_ = true;
 }
 
@@ -238,7 +239,7 @@ void PrecipitationCorrection::correctGrid() {
     if (parameters_->doIt == 0 || !grids_.precipitation) return;
     connect();
     const auto valid = [&](const Interpolator* source, double v) {
-        return source ? v >= -source->parameters().nodataBound : hasData(v, nodata);
+        return source ? v >= -source->parameters().nodataBound : hasData(v, services.nodata);
     };
     const double rain = parameters_->limitTemperature + 1.0;
     cells_.forEach([&](int r, int c) {

@@ -35,7 +35,7 @@ RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, con
     regions_.statisticRecordCount = statisticRecordCount;
     regions_.zoneGrid = zoneGrid;
     if (moduleSwitch == 0) return;
-    regions_.cells.build(services, optionalGrid("MPIRegions"));
+    regions_.cells.build(services, services.optionalGrid("MPIRegions"));
     readEntities();
 }
 
@@ -74,15 +74,15 @@ void RegionalSuperposition::readEntities() {
 void RegionalSuperposition::bindRegionGrids() {
     // Without regions there is nothing to weight: the region grids of the
     // control-file reader are required once an entity exists.
-    if (zoneTables.regionCount < 1 || !zoneTables.regionCodeMap) {
+    if (services.zoneTables.regionCount < 1 || !services.zoneTables.regionCodeMap) {
         failWithEntry(diagnostics, exit_code::kGridMissing,
                       "FATAL: the regional superposition needs regression regions, but the run has none");
     }
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
-    for (int layer = 1; layer <= 3 && layer <= zoneTables.regionCount; ++layer) {
-        regions_.regions[layer] = gridRegistry->entry(requireGrid(regionNames[layer])).grid;
-        regions_.weights[layer] = gridRegistry->entry(requireGrid(weightNames[layer])).grid;
+    for (int layer = 1; layer <= 3 && layer <= services.zoneTables.regionCount; ++layer) {
+        regions_.regions[layer] = services.gridRegistry->entry(services.requireGrid(regionNames[layer])).grid;
+        regions_.weights[layer] = services.gridRegistry->entry(services.requireGrid(weightNames[layer])).grid;
     }
 }
 
@@ -98,7 +98,7 @@ RegionalSuperposition::~RegionalSuperposition() {
 }
 
 void RegionalSuperposition::timeStep(StepDate date) {
-    currentDate = date;
+    services.currentDate = date;
     if (moduleSwitch == 0) return;
     for (auto& entity : entities_) entity->compute(date);
 }

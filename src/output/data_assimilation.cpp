@@ -48,11 +48,12 @@ DataAssimilation::DataAssimilation(DiagnosticsStream* diagnostics, const HandOve
 DataAssimilation::~DataAssimilation() = default;
 
 void DataAssimilation::readRules(ReservoirList& reservoirs) {
-    if (findGrid("MPIRegions", true) > 0) mpiRegions_ = gridRegistry->entry(requireGrid("MPIRegions")).grid;
+    if (services.findGrid("MPIRegions", true) > 0)
+        mpiRegions_ = services.gridRegistry->entry(services.requireGrid("MPIRegions")).grid;
     cells_.build(services, mpiRegions_);
     int count = 0;
     readSectionRows(cursor, {{assimilationCountLine(), "rules", &count}});
-    const long long start = utcHours(period.start);
+    const long long start = utcHours(services.period.start);
     for (int i = 1; i <= count; ++i) {
         const std::string text = RuleItems::readBlock(diagnostics, cursor.stream, kAssimilationHeading, i, count,
                                                       exit_code::kAssimilationSection);
@@ -74,8 +75,8 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
 
 void DataAssimilation::addReservoirRule(const std::string& text, const RuleItems& items, ReservoirList& reservoirs) {
     if (pondingStorageIndex_ == 0) {
-        pondingStorageIndex_ = requireGrid("ponding_storage");
-        lakeCodesIndex_ = requireGrid("lake_codes");
+        pondingStorageIndex_ = services.requireGrid("ponding_storage");
+        lakeCodesIndex_ = services.requireGrid("lake_codes");
     }
     const ReservoirRuleItems rule = readReservoirRuleItems(text, items);
     Reservoir* reservoir = nullptr;
@@ -88,8 +89,8 @@ void DataAssimilation::addReservoirRule(const std::string& text, const RuleItems
         failWithEntry(diagnostics, exit_code::kReservoirRule, assimilation_text::kHead, "reservoir ", rule.lakeId,
                       assimilation_text::kNotFound);
     lakeTargets_.push_back(std::make_unique<ReservoirLakeTarget>(*reservoir));
-    reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(rule, *lakeTargets_.back(), diagnostics,
-                                                                          nodata, utcHours(period.start)));
+    reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(
+        rule, *lakeTargets_.back(), diagnostics, services.nodata, utcHours(services.period.start)));
 }
 
 void DataAssimilation::timeStep(StepDate date) {

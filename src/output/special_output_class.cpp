@@ -30,8 +30,8 @@ SpecialOutputClass::~SpecialOutputClass() {
 }
 
 void SpecialOutputClass::readFiles() {
-    const int index = findGrid("MPIRegions", true);
-    mpiRegions_ = index > 0 ? gridRegistry->entry(index).grid : nullptr;
+    const int index = services.findGrid("MPIRegions", true);
+    mpiRegions_ = index > 0 ? services.gridRegistry->entry(index).grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
     const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);

@@ -60,11 +60,12 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
     const LakeModelSection lake =
-        LakeModelSection::read(cursor, gridRegistry, "[lake_model]", LakeModelSection::kReadGrids);
+        LakeModelSection::read(cursor, services.gridRegistry, "[lake_model]", LakeModelSection::kReadGrids);
     lakeSwitch_ = lake.lakeSwitch;
     lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
     // Precipitation on lakes, filled each step (never written).
-    if (findGrid("PrecOnLakes", true) == 0) grids_.precOnLakes.create(services, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
+    if (services.findGrid("PrecOnLakes", true) == 0)
+        grids_.precOnLakes.create(services, "PrecOnLakes", "PrecOnLakes", 0, 0.0);
 
     // Routed-discharge statistic over its own copy of the subbasin records.
     statisticZones_ = ranking_.zones;
@@ -74,7 +75,7 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     RoutingParameters resolved = *parameters_;
     statistic_ = std::make_unique<RoutedDischargeStatistic>(
         diagnostics, statisticZoneTable_, area0_.data(), n_, resolved.statisticCode, resolved.statisticFile,
-        output.DefaultOutputDirectory, output.listCount, output.list);
+        services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
     parameters_ = std::make_unique<const RoutingParameters>(std::move(resolved));
     const char* title = parameters_->outputUnit == 0   ? "routed discharge [mm per subbasin] "
                         : parameters_->outputUnit == 1 ? "routed discharge [ m3 per sec ] "
@@ -217,12 +218,12 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.intervals = parameters_->intervals;
     context.observedPreset = observedPreset_;
     context.outputUnit = parameters_->outputUnit;
-    context.nodata = nodata;
+    context.nodata = services.nodata;
     context.area0 = &area0_;
     context.area1 = &area1_;
     context.codeToIndex = &ranking_.codeToZone;
-    context.start = period.start;
-    context.outputDirectory = output.DefaultOutputDirectory;
+    context.start = services.period.start;
+    context.outputDirectory = services.output.DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
     for (RoutingDescription& d : descriptions) {
@@ -350,34 +351,35 @@ void RoutingModel::collectReservoirs(ReservoirList& list) {
 }
 
 void RoutingModel::initLakeGrids(bool interceptionFirst) {
-    if (moduleSwitch <= 0 || lakeSwitch_ == 0 || findGrid("lake_codes", true) == 0) return;
-    grids_.lakeCodesIndex = requireGrid("lake_codes");
-    requireGrid("ponding_storage");
-    requireGrid("real_transpiration0");
-    grids_.lakeInputIndex = interceptionFirst ? requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
-                                              : requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
+    if (moduleSwitch <= 0 || lakeSwitch_ == 0 || services.findGrid("lake_codes", true) == 0) return;
+    grids_.lakeCodesIndex = services.requireGrid("lake_codes");
+    services.requireGrid("ponding_storage");
+    services.requireGrid("real_transpiration0");
+    grids_.lakeInputIndex = interceptionFirst
+                                ? services.requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
+                                : services.requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
     // Every reservoir of the routing is a lake on its cells.
     Reservoir::LakeGrids& lakes = grids_.lakes;
     bool any = false;
     for (auto& section : state_.sections) any = any || section->reservoirCount() > 0;
     if (!any) return;
-    lakes.codes = gridRegistry->entry(grids_.lakeCodesIndex).grid;
-    lakes.ponding = gridRegistry->entry(requireGrid("ponding_storage")).grid;
-    lakes.maxPonding = gridRegistry->entry(requireGrid("max_ponding_storage")).grid;
+    lakes.codes = services.gridRegistry->entry(grids_.lakeCodesIndex).grid;
+    lakes.ponding = services.gridRegistry->entry(services.requireGrid("ponding_storage")).grid;
+    lakes.maxPonding = services.gridRegistry->entry(services.requireGrid("max_ponding_storage")).grid;
     lakes.zones = grids_.subbasinCodes;
-    lakes.elevation = gridRegistry->entry(requireGrid("[elevation_model]")).grid;
-    lakes.evaporation = gridRegistry->entry(requireGrid("real_transpiration0")).grid;
-    lakes.interceptionEvaporation = optionalGrid("interception_evaporation0");
-    lakes.snowEvaporation = optionalGrid("snow_evaporation");
+    lakes.elevation = services.gridRegistry->entry(services.requireGrid("[elevation_model]")).grid;
+    lakes.evaporation = services.gridRegistry->entry(services.requireGrid("real_transpiration0")).grid;
+    lakes.interceptionEvaporation = services.optionalGrid("interception_evaporation0");
+    lakes.snowEvaporation = services.optionalGrid("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own
     // grid, or the one registered before it).
-    lakes.precipitation = optionalGrid("PrecOnLakes");
-    lakes.qDownExt = optionalGrid("q_downext");
-    lakes.baseflow = optionalGrid("baseflow");
-    lakes.nrows = nrows;
-    lakes.rows = zoneTables.rowRange;
-    lakes.cellSize = cellsize;
-    lakes.nodata = nodata;
+    lakes.precipitation = services.optionalGrid("PrecOnLakes");
+    lakes.qDownExt = services.optionalGrid("q_downext");
+    lakes.baseflow = services.optionalGrid("baseflow");
+    lakes.nrows = services.nrows;
+    lakes.rows = services.zoneTables.rowRange;
+    lakes.cellSize = services.cellsize;
+    lakes.nodata = services.nodata;
     lakes.codeToIndex = &ranking_.codeToZone;
     for (auto& section : state_.sections)
         for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(lakes, lakeReadGrids_ != 0);
@@ -417,7 +419,7 @@ void RoutingModel::openObservedWindow() {
     observedRowTaken_ = false;
     // The first row at or after the start date; the rows before it are
     // checked on the way, as every later row.
-    const long long start = stepKey(period.start);
+    const long long start = stepKey(services.period.start);
     do nextObservedRow();
     while (!observedEnded() && observedKey_ < start);
     const bool found = !observedEnded();

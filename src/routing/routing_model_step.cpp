@@ -124,7 +124,7 @@ void RoutingModel::pairInternalInflows() {
 
 void RoutingModel::timeStep(StepDate date) {
     if (lakeSwitch_ != 0 && grids_.precOnLakes.get() && grids_.lakeCodesIndex > 0 && grids_.lakeInputIndex > 0)
-        copyCellsWhereData(grids_.lakeInputIndex, grids_.lakeCodesIndex, grids_.precOnLakes.get());
+        services.copyCellsWhereData(grids_.lakeInputIndex, grids_.lakeCodesIndex, grids_.precOnLakes.get());
     if (moduleSwitch == 0) return;
     Submodel::timeStep(date);
     takeSubbasinRunoff();
@@ -157,7 +157,7 @@ double RoutingModel::simulatedDischarge(int i) const {
 void RoutingModel::compareWithObserved() {
     ++state_.comparisonSteps;
     const int mode = parameters_->statisticCode / 1000;
-    const bool firstListed = output.listCount > 0 && output.list;
+    const bool firstListed = services.output.listCount > 0 && services.output.list;
     std::vector<double>& observedValues = statistic_->observedValues();
     for (int i = 1; i <= n_; ++i) {
         const int column = parameters_->columns[static_cast<std::size_t>(i)];
@@ -167,7 +167,7 @@ void RoutingModel::compareWithObserved() {
         if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
             observedValues[static_cast<std::size_t>(i - 1)] = current;
         else if ((mode == 5 || mode == 6) && firstListed &&
-                 ranking_.zones[static_cast<std::size_t>(i)].code == output.list[1] && !observedValues.empty())
+                 ranking_.zones[static_cast<std::size_t>(i)].code == services.output.list[1] && !observedValues.empty())
             observedValues[0] = current;
         if (column <= 0 || state_.comparisonSteps <= parameters_->rSquareOffset) continue;
         const double s = simulatedDischarge(i);
@@ -191,9 +191,10 @@ void RoutingModel::compareWithObserved() {
 
 void RoutingModel::advanceObservedWindow() {
     if (observedDataRow_ < ObservedWindow::kCurrentRow)
-        writeEntry(diagnostics, "INFO: observed runoff: actual date ", currentDate.day, ".", currentDate.month, ".",
-                   currentDate.year, " ", currentDate.hour, "h not found (end of discharge file at ", observedDate_.day,
-                   ".", observedDate_.month, ".", observedDate_.year, ", ", observedDate_.hour, "h)");
+        writeEntry(diagnostics, "INFO: observed runoff: actual date ", services.currentDate.day, ".",
+                   services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
+                   "h not found (end of discharge file at ", observedDate_.day, ".", observedDate_.month, ".",
+                   observedDate_.year, ", ", observedDate_.hour, "h)");
     for (int j = 0; j + 1 < ObservedWindow::kRows; ++j)
         state_.window.rows[static_cast<std::size_t>(j)].swap(state_.window.rows[static_cast<std::size_t>(j) + 1]);
     if (observedDataRow_ >= 0) --observedDataRow_;
@@ -203,7 +204,7 @@ void RoutingModel::advanceObservedWindow() {
         // of the file the rows are missing, never the last row again.
         const bool ended = observedEnded();
         const long long key =
-            stepKey(currentDate) +
+            stepKey(services.currentDate) +
             static_cast<long long>((ObservedWindow::kRows - ObservedWindow::kCurrentRow) * timeStepMinutes);
         if (fillObservedRow(row, key) || !ended) observedDataRow_ = ObservedWindow::kRows - 1;
         if (observedEnded()) {

@@ -81,13 +81,14 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cursor.close();
     createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
-    grids_.lookUpInputs(services, tables.multilayerLanduse ? tables.multilayerLanduse[1].getLayerCount() : 1);
-    if (findGrid("ice_firn", false) || findGrid("GlacierizedCells", false))
+    grids_.lookUpInputs(services,
+                        services.tables.multilayerLanduse ? services.tables.multilayerLanduse[1].getLayerCount() : 1);
+    if (services.findGrid("ice_firn", false) || services.findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
     grids_.lookUpMethodInputs(services, p.cell.method, timeStepMinutes);
     createGrids(p, names);
     if (grids_.glaciers.glacier) createGlacierGrids(p);
-    if (findGrid("ThawCoeffPermaFrost", false) && findGrid("PermafrostThawDepth", false))
+    if (services.findGrid("ThawCoeffPermaFrost", false) && services.findGrid("PermafrostThawDepth", false))
         setUpPermafrost(p.permafrost, records, recordCount);
     if (p.cell.T0 > p.cell.T0R) {
         writeEntry(diagnostics,
@@ -101,7 +102,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cell.energyBalance = p.energyBalance();
     cell.stepMinutes = timeStepMinutes;
     cell.stepsPerDay = stepsPerDay;
-    cell.nodata = nodata;
+    cell.nodata = services.nodata;
     parameters_ = std::make_unique<const SnowParameters>(std::move(p));
     buildCellTables();
     setActive(0);
@@ -232,19 +233,20 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
         {kMobileMass, kMobileStat, "mobile_mass____", 3, slides},
         {kDeposition, kDepositionStat, "deposition____", 3, slides},
     };
-    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
+    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
+                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
     for (const Row& row : rows)
         if (row.exists)
-            statistics_[row.statistic].create(gridFiles(), zones, n.name[static_cast<std::size_t>(row.name)],
+            statistics_[row.statistic].create(services.gridFiles(), zones, n.name[static_cast<std::size_t>(row.name)],
                                               n.code[static_cast<std::size_t>(row.name)], row.decimals, row.title,
                                               records, recordCount);
 }
 
 void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const std::string& fileName, int writeCode,
                              bool fromFile, double value, bool temperature) {
-    const int index = findGrid(name, false);
+    const int index = services.findGrid(name, false);
     if (index) {
-        target.grid = gridRegistry->entry(index).grid;
+        target.grid = services.gridRegistry->entry(index).grid;
         return;
     }
     if (fromFile) {
@@ -260,11 +262,11 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
         target.grid = target.owned.get();
         return;
     }
-    target.owned.create(services, name, fileName, writeCode, nodata, OwnedGrid::Extent::Catchment);
+    target.owned.create(services, name, fileName, writeCode, services.nodata, OwnedGrid::Extent::Catchment);
     target.grid = target.owned.get();
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c)
-            if (zoneGrid[r][c] > nodata) target.grid[r][c] = value;
+    for (int r = 1; r <= services.nrows; ++r)
+        for (int c = 1; c <= services.ncols; ++c)
+            if (zoneGrid[r][c] > services.nodata) target.grid[r][c] = value;
 }
 
 namespace {
@@ -293,13 +295,14 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, false);
     bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, false);
     if (p.energyBalance()) {
-        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, nodata, true);
-        bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile, nodata,
+        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, services.nodata,
                      true);
+        bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile,
+                     services.nodata, true);
         SnowGrid& energy = grids_.energyBalance;
         bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, false);
-        for (int r = 1; r <= nrows && energy.owned.get(); ++r) {
-            const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, ncols);
+        for (int r = 1; r <= services.nrows && energy.owned.get(); ++r) {
+            const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, services.ncols);
             for (int c = held.first; c <= held.last; ++c) energy[r][c] = 0.0;
         }
     }
@@ -321,32 +324,32 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
 
 void SnowModel::buildSlideGrids(const SnowParameters& p) {
     OwnedGrid& maxDeposition = grids_.slides.maxDeposition;
-    maxDeposition.create(services, "max_deposition", "", 0, nodata);
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            if (!(zoneGrid[r][c] > nodata)) continue;
+    maxDeposition.create(services, "max_deposition", "", 0, services.nodata);
+    for (int r = 1; r <= services.nrows; ++r)
+        for (int c = 1; c <= services.ncols; ++c) {
+            if (!(zoneGrid[r][c] > services.nodata)) continue;
             const double s = grids_.slides.slopeAngle[r][c];
             const double value =
                 p.maxDepositionSlope <= s ? 0.0 : (1.0 - s / p.maxDepositionSlope) * p.maxDepositionFactor;
             maxDeposition[r][c] = std::max(value, 0.0);
         }
-    grids_.slides.elevationOrderRow.create(services, "elev_order_row", "", 0, nodata);
-    grids_.slides.elevationOrderColumn.create(services, "elev_order_col", "", 0, nodata);
-    fillElevationOrder(zoneGrid, elevationModel, nrows, ncols, nodata, grids_.slides.elevationOrderRow.get(),
-                       grids_.slides.elevationOrderColumn.get());
+    grids_.slides.elevationOrderRow.create(services, "elev_order_row", "", 0, services.nodata);
+    grids_.slides.elevationOrderColumn.create(services, "elev_order_col", "", 0, services.nodata);
+    fillElevationOrder(zoneGrid, elevationModel, services.nrows, services.ncols, services.nodata,
+                       grids_.slides.elevationOrderRow.get(), grids_.slides.elevationOrderColumn.get());
 }
 
 int SnowModel::subbasinAt(int row, int column) const {
     const double value = grids_.subbasinCodes[row][column];
-    if (!(value > nodata)) return 0;
+    if (!(value > services.nodata)) return 0;
     const long code = std::lround(value);
     if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
     return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
 }
 
 void SnowModel::buildCellTables() {
-    const int regions = findGrid("MPIRegions", false);
-    cells_.build(services, regions ? gridRegistry->entry(regions).grid : nullptr);
+    const int regions = services.findGrid("MPIRegions", false);
+    cells_.build(services, regions ? services.gridRegistry->entry(regions).grid : nullptr);
     cellZone_.clear();
     cellSubbasin_.clear();
     cellWeight_.clear();
@@ -354,14 +357,15 @@ void SnowModel::buildCellTables() {
     const Grid glacier = grids_.glaciers.glacier;
     cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
-        const int zone = code >= 0.0 && code <= zoneTables.maxZoneCode && zoneTables.codeToZone
-                             ? zoneTables.codeToZone[static_cast<int>(code)]
+        const int zone = code >= 0.0 && code <= services.zoneTables.maxZoneCode && services.zoneTables.codeToZone
+                             ? services.zoneTables.codeToZone[static_cast<int>(code)]
                              : 0;
         cellZone_.push_back(zone);
         cellSubbasin_.push_back(subbasinAt(r, c));
-        cellWeight_.push_back(
-            zoneTables.relCellArea && zoneTables.relCellArea[r][c] > nodata ? zoneTables.relCellArea[r][c] : 1.0);
-        cellGlacier_.push_back(glacier && glacier[r][c] > nodata ? 1 : 0);
+        cellWeight_.push_back(services.zoneTables.relCellArea && services.zoneTables.relCellArea[r][c] > services.nodata
+                                  ? services.zoneTables.relCellArea[r][c]
+                                  : 1.0);
+        cellGlacier_.push_back(glacier && glacier[r][c] > services.nodata ? 1 : 0);
     });
     glacierSnowMelt_.assign(cellZone_.size(), 0.0);
     sublimated_.assign(cellZone_.size(), 0.0);
@@ -376,9 +380,9 @@ void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord*
     Submodel::initTracers(count, tracers, records, recordCount);
     for (int i = 1; i <= tracerSet.count; ++i) {
         const std::string n = std::to_string(i);
-        const int index =
-            requireGridOf3("concflux_tracer_" + n + "_irrigation", "concflux_tracer_" + n + "_input", "!!_no_entry_!!");
-        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = gridRegistry->entry(index).grid;
+        const int index = services.requireGridOf3("concflux_tracer_" + n + "_irrigation",
+                                                  "concflux_tracer_" + n + "_input", "!!_no_entry_!!");
+        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = services.gridRegistry->entry(index).grid;
     }
 }
 
@@ -419,20 +423,20 @@ double seasonalValue(const SeasonalFactor& factor, const int* monthLength, int d
 }  // namespace
 
 double SnowModel::seasonalMeltFactor(int day, int month) {
-    return seasonalValue(parameters_->meltFactor, monthLength, day, month);
+    return seasonalValue(parameters_->meltFactor, kMonthLengthWithoutLeapDay, day, month);
 }
 
 double SnowModel::seasonalIceRadiationFactor(int day, int month) {
-    return seasonalValue(parameters_->glacier.iceRadiation, monthLength, day, month);
+    return seasonalValue(parameters_->glacier.iceRadiation, kMonthLengthWithoutLeapDay, day, month);
 }
 
 double SnowModel::seasonalSnowRadiationFactor(int day, int month) {
-    return seasonalValue(parameters_->glacier.snowRadiation, monthLength, day, month);
+    return seasonalValue(parameters_->glacier.snowRadiation, kMonthLengthWithoutLeapDay, day, month);
 }
 
 void SnowModel::initLakeModel(const std::string& section) {
     if (!isOn()) return;
-    LakeModelSection lake = LakeModelSection::read(cursor, gridRegistry, section, 0);
+    LakeModelSection lake = LakeModelSection::read(cursor, services.gridRegistry, section, 0);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     if (!grids_.lookUpLakes(services))

@@ -106,20 +106,24 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
     };
     const std::vector<ZoneRecord>& subbasinZones = subbasins_.records;
     for (const auto& m : meltStatistics)
-        statistics_[m.statistic].create(gridFiles(), subbasinZones, m.file, m.code, 5, m.title, records, recordCount);
+        statistics_[m.statistic].create(services.gridFiles(), subbasinZones, m.file, m.code, 5, m.title, records,
+                                        recordCount);
     if (!dynamic) return;
-    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
+    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
+                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
     const auto& df = dynamicNames_;
     const auto& dc = dynamicCodes_;
-    statistics_[kSnowWithoutGlaciers].create(gridFiles(), zones, df[kSnowWithoutGlacierStat],
+    statistics_[kSnowWithoutGlaciers].create(services.gridFiles(), zones, df[kSnowWithoutGlacierStat],
                                              dc[kSnowWithoutGlacierStat], 3, "snow_storage_in_mm_WITHOUT_GLACIERS_",
                                              records, recordCount);
-    statistics_[kFirnWater].create(gridFiles(), subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
+    statistics_[kFirnWater].create(services.gridFiles(), subbasinZones, df[kFirnStat], dc[kFirnStat], 4,
                                    "WE_in_firn_[mm_per_subbasin]", records, recordCount);
-    statistics_[kMassBalanceSubbasin].create(gridFiles(), subbasinZones, df[kMassBalanceStat1], dc[kMassBalanceStat1],
-                                             5, "glacier_mass_balance_[mm_per_subbasin]", records, recordCount);
-    statistics_[kMassBalanceGlacier].create(gridFiles(), subbasinZones, df[kMassBalanceStat2], dc[kMassBalanceStat2], 5,
-                                            "glacier_mass_balance_[mm_GlacierPartOfSubbasin]", records, recordCount);
+    statistics_[kMassBalanceSubbasin].create(services.gridFiles(), subbasinZones, df[kMassBalanceStat1],
+                                             dc[kMassBalanceStat1], 5, "glacier_mass_balance_[mm_per_subbasin]",
+                                             records, recordCount);
+    statistics_[kMassBalanceGlacier].create(services.gridFiles(), subbasinZones, df[kMassBalanceStat2],
+                                            dc[kMassBalanceStat2], 5, "glacier_mass_balance_[mm_GlacierPartOfSubbasin]",
+                                            records, recordCount);
 }
 
 // Glacier subbasins with their glacierized and glacier-free areas (relative
@@ -135,15 +139,17 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
     const Grid glacier = grids_.glaciers.glacier;
     ModelCells all(services, nullptr);
     s.glacierSubbasin = ::findGlacierSubbasins(
-        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, nodata);
+        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, services.nodata);
     s.glacierArea.assign(n, 0.0);
     s.glacierFreeArea.assign(n, 0.0);
     all.forEach([&](int r, int col) {
         const int z = subbasinAt(r, col);
         if (z <= 0) return;
-        const double w =
-            zoneTables.relCellArea && zoneTables.relCellArea[r][col] > nodata ? zoneTables.relCellArea[r][col] : 1.0;
-        (isGlacierCell(glacier, r, col, nodata) ? s.glacierArea : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
+        const double w = services.zoneTables.relCellArea && services.zoneTables.relCellArea[r][col] > services.nodata
+                             ? services.zoneTables.relCellArea[r][col]
+                             : 1.0;
+        (isGlacierCell(glacier, r, col, services.nodata) ? s.glacierArea
+                                                         : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
 }
 
@@ -152,15 +158,15 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
 // melts.
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
     // Either grid may hold only the catchment's columns.
-    for (int r = 1; r <= nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, ncols, nodata);
-        for (int c = 1; c <= ncols; ++c) {
+    for (int r = 1; r <= services.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, services.ncols, services.nodata);
+        for (int c = 1; c <= services.ncols; ++c) {
             const double code = glacier[c];
-            if (subbasins[c] > nodata && code != nodata && code != 1.0 && code != 2.0)
+            if (subbasins[c] > services.nodata && code != services.nodata && code != 1.0 && code != 2.0)
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the ice_firn grid ", fileName,
-                              " holds the code ", code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ", nodata,
-                              " no glacier)");
+                              " holds the code ", code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ",
+                              services.nodata, " no glacier)");
         }
     }
 }
@@ -172,24 +178,24 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
     SnowGlacierGrids& glaciers = grids_.glaciers;
     bool glacierized = false, coded = false;
     // Any of the three grids may hold only the catchment's columns.
-    for (int r = 1; r <= nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, ncols, nodata);
-        const HeldRow glacier(glaciers.glacier, r, ncols, nodata);
-        const HeldRow codes(glaciers.codes, r, ncols, nodata);
-        for (int c = 1; c <= ncols; ++c) {
+    for (int r = 1; r <= services.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
+        const HeldRow glacier(glaciers.glacier, r, services.ncols, services.nodata);
+        const HeldRow codes(glaciers.codes, r, services.ncols, services.nodata);
+        for (int c = 1; c <= services.ncols; ++c) {
             const double fraction = glacier[c];
-            if (subbasins[c] > nodata && fraction != nodata && !(fraction >= 0.0 && fraction <= 1.0))
+            if (subbasins[c] > services.nodata && fraction != services.nodata && !(fraction >= 0.0 && fraction <= 1.0))
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierizedCells grid holds ",
                               fraction, " at row ", r, " and col ", c,
-                              " (a glacierized fraction of the cell: 0..1, or ", nodata, ")");
+                              " (a glacierized fraction of the cell: 0..1, or ", services.nodata, ")");
             const double code = codes[c];
-            if (subbasins[c] > nodata && code != nodata &&
+            if (subbasins[c] > services.nodata && code != services.nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierCodes grid (", codesFile,
                               ") holds ", code, " at row ", r, " and col ", c,
-                              " (a glacier code is a whole number of at most 10 digits, or ", nodata, ")");
+                              " (a glacier code is a whole number of at most 10 digits, or ", services.nodata, ")");
             if (fraction > 0.0) {
-                if (code == nodata)
+                if (code == services.nodata)
                     failWithEntry(diagnostics, exit_code::kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
@@ -197,7 +203,7 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
                                   r, " and col ", c);
                 glacierized = true;
             }
-            if (subbasins[c] > nodata && code > 0.0) coded = true;
+            if (subbasins[c] > services.nodata && code > 0.0) coded = true;
         }
     }
     if (!glacierized)
@@ -347,8 +353,10 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
                                 {rows, "thaw depth statistic", &file, &code},
                                 {rows, "reduced k_sat", &p.reducedKsat},
                             });
-    std::vector<ZoneRecord> zones(zoneTables.zoneTable, zoneTables.zoneTable + zoneTables.zoneCount + 1);
-    statistics_[kThawDepth].create(gridFiles(), zones, file, code, 4, "thaw_depth_in_m_", records, recordCount);
+    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
+                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
+    statistics_[kThawDepth].create(services.gridFiles(), zones, file, code, 4, "thaw_depth_in_m_", records,
+                                   recordCount);
     cursor.close();
     p.on = true;
 }

@@ -19,7 +19,7 @@ void SnowModel::finishSnowStep(StepDate date) {
         std::optional<GlacierEvaluationDay>& evaluationDay = state_.glacier.evaluationDay;
         if (!evaluationDay)
             evaluationDay.emplace(p.glacier.GMBEvalDay, p.glacier.GMBEvalMonth, timeStepMinutes / 60.0,
-                                  period.hourShift);
+                                  services.period.hourShift);
         std::string missed;
         const bool due = evaluationDay->isEvaluationStep(date, missed);
         if (!missed.empty()) writeEntry(diagnostics, missed);
@@ -41,16 +41,16 @@ void SnowModel::slideSnow() {
     OwnedGrid &deposition = slides.deposition, &inputMass = slides.inputMass, &mobileMass = slides.mobileMass;
     const OwnedGrid& maxDeposition = slides.maxDeposition;
     SnowGrid &total = s.total, &solid = s.solid, &liquid = s.liquid;
-    const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > nodata; };
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
-            const double value = inCatchment(r, c) ? 0.0 : nodata;
+    const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > services.nodata; };
+    for (int r = 1; r <= services.nrows; ++r)
+        for (int c = 1; c <= services.ncols; ++c) {
+            const double value = inCatchment(r, c) ? 0.0 : services.nodata;
             deposition[r][c] = inputMass[r][c] = mobileMass[r][c] = value;
         }
     const int dr[5] = {0, -1, 0, 0, 1};
     const int dc[5] = {0, 0, -1, 1, 0};
-    for (int row = 1; row <= nrows; ++row)
-        for (int col = 1; col <= ncols; ++col) {
+    for (int row = 1; row <= services.nrows; ++row)
+        for (int col = 1; col <= services.ncols; ++col) {
             if (!inCatchment(row, col)) continue;
             const int r = static_cast<int>(slides.elevationOrderRow[row][col]);
             const int c = static_cast<int>(slides.elevationOrderColumn[row][col]);
@@ -59,7 +59,7 @@ void SnowModel::slideSnow() {
             for (int i = 1; i <= 4; ++i) {
                 const int nr = r + dr[i];
                 const int nc = c + dc[i];
-                if (nr < 1 || nr > nrows || nc < 1 || nc > ncols || !inCatchment(nr, nc) ||
+                if (nr < 1 || nr > services.nrows || nc < 1 || nc > services.ncols || !inCatchment(nr, nc) ||
                     zoneGrid[nr][nc] != zoneGrid[r][c])
                     continue;
                 w[i] = slides.fraction[static_cast<std::size_t>(i)][r][c];
@@ -92,8 +92,8 @@ void SnowModel::slideSnow() {
                 }
             }
         }
-    for (int r = 1; r <= nrows; ++r)
-        for (int c = 1; c <= ncols; ++c) {
+    for (int r = 1; r <= services.nrows; ++r)
+        for (int c = 1; c <= services.ncols; ++c) {
             if (!inCatchment(r, c)) continue;
             const double arriving = deposition[r][c] + mobileMass[r][c];
             const double t = total[r][c];
@@ -140,8 +140,9 @@ void SnowModel::addStatistics() {
             add(kRainfall, g.rainfall[r][c]);
             add(kAlbedo, g.albedo[r][c]);
             if (energy) {
-                if (state.snowTemperature[r][c] > nodata + 1.0) add(kSnowTemperature, state.snowTemperature[r][c]);
-                if (state.surfaceTemperature[r][c] > nodata + 1.0)
+                if (state.snowTemperature[r][c] > services.nodata + 1.0)
+                    add(kSnowTemperature, state.snowTemperature[r][c]);
+                if (state.surfaceTemperature[r][c] > services.nodata + 1.0)
                     add(kSurfaceTemperature, state.surfaceTemperature[r][c]);
             }
             if (slides) {
@@ -160,7 +161,7 @@ void SnowModel::addStatistics() {
         }
     }
     for (int s = kOutflow; s < kStatisticCount; ++s)
-        if (s != kGlacierTotal) statistics_[static_cast<std::size_t>(s)].endStep(currentDate);
+        if (s != kGlacierTotal) statistics_[static_cast<std::size_t>(s)].endStep(services.currentDate);
 }
 
 // Statistics of a model cell of subbasin z with static glaciers and the
@@ -222,7 +223,7 @@ void SnowModel::routeGlacierOutflow() {
         // runoff of its soil cells in its step, which follows.
         if (runoff) runoff[0][l] = outflow;
     }
-    statistics_[kGlacierTotal].endStep(currentDate);
+    statistics_[kGlacierTotal].endStep(services.currentDate);
 }
 
 void SnowModel::writeOutputs() {
@@ -232,25 +233,25 @@ void SnowModel::writeOutputs() {
     const SnowState& s = state_;
     const SnowGrids& g = grids_;
     for (const SnowGrid* grid : {&s.total, &s.solid, &s.liquid, &s.snowDays, &s.snowAge})
-        if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
+        if (grid->owned.index()) services.accumulateOutputGrids(grid->owned.index(), 1, false);
     for (const OwnedGrid* grid : {&g.snowfall, &g.rainfall, &g.outflow, &g.meltOutflow})
-        accumulateOutputGrids(grid->index(), 1, false);
+        services.accumulateOutputGrids(grid->index(), 1, false);
     if (p.slides())
         for (const OwnedGrid* grid : {&g.slides.inputMass, &g.slides.mobileMass, &g.slides.deposition})
-            accumulateOutputGrids(grid->index(), 1, false);
+            services.accumulateOutputGrids(grid->index(), 1, false);
     if (p.energyBalance())
         for (const SnowGrid* grid : {&s.snowTemperature, &s.surfaceTemperature})
-            if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
+            if (grid->owned.index()) services.accumulateOutputGrids(grid->owned.index(), 1, false);
     if (glaciers.glacier)
         for (const OwnedGrid* grid : {&glaciers.meltFromFirn, &glaciers.meltFromIce})
-            accumulateOutputGrids(grid->index(), 1, false);
+            services.accumulateOutputGrids(grid->index(), 1, false);
     if (!p.glacier.dynamic()) return;
-    writeCurrentStack(glacierState.firnGrid.index());
+    services.writeCurrentStack(glacierState.firnGrid.index());
     for (const OwnedGrid* grid : {&glacierState.massBalance, &glacierState.oldMassBalance, &glacierState.solidOnGlacier,
                                   &glacierState.liquidOnGlacier, &glacierState.totalOnGlacier, &glaciers.meltOnGlacier})
-        accumulateOutputGrids(grid->index(), 1, false);
+        services.accumulateOutputGrids(grid->index(), 1, false);
     if (p.energyBalance())
         for (const SnowGrid* grid : {&glacierState.surfTempOnGlacier, &glacierState.snowTempOnGlacier})
-            if (grid->owned.index()) accumulateOutputGrids(grid->owned.index(), 1, false);
-    accumulateOutputGrids(glaciers.evaporationOnGlacier.index(), 1, false);
+            if (grid->owned.index()) services.accumulateOutputGrids(grid->owned.index(), 1, false);
+    services.accumulateOutputGrids(glaciers.evaporationOnGlacier.index(), 1, false);
 }

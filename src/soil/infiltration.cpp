@@ -61,28 +61,28 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         // another step here would mix two steps.
         requireModelStep("[infiltration_model]", parameters.timeStep);
         stepsPerDay = 1440.0 / parameters.timeStep;
-        const int porosity = requireGrid("fillable_porosity");
+        const int porosity = services.requireGrid("fillable_porosity");
         // The effective porosity of the step goes into the grid only where a
         // user can ask for it by name (a standard grid with a write code, a
         // point output); otherwise nothing reads the grid during the run and
         // the reader frees the one it derived.
         if (controlFileNames(controlFileName, "fillable_porosity"))
-            infiltrationGrids_.fillablePorosity = gridRegistry->entry(porosity).grid;
+            infiltrationGrids_.fillablePorosity = services.gridRegistry->entry(porosity).grid;
         moduleName = "infiltration_model";
-        infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, nodata,
+        infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, services.nodata,
                                          OwnedGrid::Extent::Catchment);
-        infiltrationState_.saturationMarker.create(services, "infiltration_saturation", markerName, markerCode, nodata,
-                                                   OwnedGrid::Extent::Catchment);
+        infiltrationState_.saturationMarker.create(services, "infiltration_saturation", markerName, markerCode,
+                                                   services.nodata, OwnedGrid::Extent::Catchment);
         cells_.cells.forEach(
             [&](int r, int c) { infiltrationGrids_.excess[r][c] = infiltrationState_.saturationMarker[r][c] = 0.0; });
-        statistic_.create(gridFiles(), subbasins_.records, statisticName, statisticCode, 3,
+        statistic_.create(services.gridFiles(), subbasins_.records, statisticName, statisticCode, 3,
                           "Infiltrationueberschuss in mm je Zone  ", statisticRecords, statisticRecordCount);
         grids_.infiltrationExcess = infiltrationGrids_.excess.get();
         cellSuction_.clear();
         cellSuction_.reserve(static_cast<std::size_t>(cells_.cells.count()));
         if (moduleSwitch != 0)
             cells_.cells.forEach([&](int r, int c) {
-                cellSuction_.push_back(tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
+                cellSuction_.push_back(services.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
             });
     }
     infiltration_ = parameters;
@@ -114,7 +114,7 @@ void Infiltration::infiltrationStep() {
         double* const marker = infiltrationState_.saturationMarker[r];
         double* const fp = infiltrationGrids_.fillablePorosity ? infiltrationGrids_.fillablePorosity[r] : nullptr;
         for (int c = run.first; c <= run.last; ++c, ++k) {
-            if (isGlacierCell(grids_.iceFirn, r, c, nodata)) {
+            if (isGlacierCell(grids_.iceFirn, r, c, services.nodata)) {
                 excess[c] = marker[c] = 0.0;
                 statistic_.addCell(r, c, cells_.subbasin[k], 0.0);
                 continue;
@@ -131,9 +131,9 @@ void Infiltration::infiltrationStep() {
             statistic_.addCell(r, c, cells_.subbasin[k], excess[c]);
         }
     }
-    statistic_.endStep(currentDate);
-    accumulateOutputGrids(infiltrationGrids_.excess.index(), 1, false);
-    accumulateOutputGrids(infiltrationState_.saturationMarker.index(), 1, false);
+    statistic_.endStep(services.currentDate);
+    services.accumulateOutputGrids(infiltrationGrids_.excess.index(), 1, false);
+    services.accumulateOutputGrids(infiltrationState_.saturationMarker.index(), 1, false);
 }
 
 void Infiltration::flushStatistics() {

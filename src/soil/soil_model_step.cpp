@@ -17,7 +17,7 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
         const int r = change.row, c = change.column;
         RootZoneCell cell{grids_.soilStorage[r][c],          grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
                           state_.inactiveSoilMoisture[r][c], state_.SSP[r][c], state_.SBold[r][c]};
-        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, nodata)) continue;
+        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, services.nodata)) continue;
         grids_.soilStorage[r][c] = cell.SB;
         grids_.nFK[r][c] = cell.nFK;
         state_.inactiveFieldCapacity[r][c] = cell.IFC;
@@ -150,7 +150,7 @@ void SoilModel::stepCells() {
 double SoilModel::deepestRoot(int r, int c) const {
     double Rmax = grids_.rootDepth[0][r][c];
     for (std::size_t layer = 1; layer < grids_.rootDepth.size(); ++layer)
-        if (grids_.rootDepth[layer][r][c] > nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
+        if (grids_.rootDepth[layer][r][c] > services.nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
     return Rmax;
 }
 
@@ -206,10 +206,10 @@ void SoilModel::endStatistics() {
         statistics_[kSD].addSubbasin(z, state_.SDmean[zi]);
     }
     for (int s : {kQD, kQI, kQB, kQBB, kQg, kSUZ, kSIF, kSD, kSB})
-        statistics_[static_cast<std::size_t>(s)].endStep(currentDate);
+        statistics_[static_cast<std::size_t>(s)].endStep(services.currentDate);
     for (OwnedGrid* grid : {&state_.SUZ, &state_.SIF, &state_.SSP, &state_.SD, &grids_.directflow, &grids_.interflow,
                             &state_.inactiveSoilMoisture, &state_.inactiveFieldCapacity})
-        accumulateOutputGrids(grid->index(), 1, false);
+        services.accumulateOutputGrids(grid->index(), 1, false);
 }
 
 void SoilModel::reportCapillaryFailure(int row, int column, const SoilCell& cell, double nfk, double G) {

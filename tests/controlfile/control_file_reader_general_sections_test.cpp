@@ -76,11 +76,11 @@ TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.what;
-        EXPECT_EQ(r.reader.output.WriteAsciiGrids, c.ascii) << c.what;
-        EXPECT_EQ(r.reader.output.WriteDoubleGrids, c.binary) << c.what;
-        EXPECT_EQ(r.reader.output.WriteNetcdfGrids, c.netcdf) << c.what;
-        EXPECT_EQ(r.reader.output.InitialStateDirectory, c.input) << c.what;
-        EXPECT_EQ(r.reader.output.DefaultOutputDirectory, c.output) << c.what;
+        EXPECT_EQ(r.reader.services.output.WriteAsciiGrids, c.ascii) << c.what;
+        EXPECT_EQ(r.reader.services.output.WriteDoubleGrids, c.binary) << c.what;
+        EXPECT_EQ(r.reader.services.output.WriteNetcdfGrids, c.netcdf) << c.what;
+        EXPECT_EQ(r.reader.services.output.InitialStateDirectory, c.input) << c.what;
+        EXPECT_EQ(r.reader.services.output.DefaultOutputDirectory, c.output) << c.what;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(ControlFileReaderGeneralSections, UnknownKeysOfTheKeyBlockAreNamed) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.block;
-        EXPECT_EQ(r.reader.output.WriteAsciiGrids, c.ascii) << c.block;
+        EXPECT_EQ(r.reader.services.output.WriteAsciiGrids, c.ascii) << c.block;
         const std::string console = r.console.str();
         if (*c.warning) {
             EXPECT_NE(console.find(c.warning), std::string::npos) << c.block << "\n" << console;
@@ -155,7 +155,7 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
         "[output_interval]\n1\n0\n0\n0\n");
     ASSERT_EQ(r.readGeneralSections(), 0);
     EXPECT_EQ(r.reader.settings().outputListCodes, (std::vector<int>{3, 1, 5, 9}));
-    EXPECT_EQ(r.reader.output.list, r.reader.settings().outputListCodes.data());
+    EXPECT_EQ(r.reader.services.output.list, r.reader.settings().outputListCodes.data());
     EXPECT_EQ(r.reader.settings().meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
     EXPECT_DOUBLE_EQ(r.reader.settings().timeShift, -1.0);
 
@@ -187,7 +187,8 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
                                     d.settings().start.year}),
                   (std::vector<int>(c.start, c.start + 4)))
             << c.values;
-        EXPECT_EQ((std::vector<int>{d.period.end.hour, d.period.end.day, d.period.end.month, d.period.end.year}),
+        EXPECT_EQ((std::vector<int>{d.services.period.end.hour, d.services.period.end.day, d.services.period.end.month,
+                                    d.services.period.end.year}),
                   (std::vector<int>(c.end, c.end + 4)))
             << c.values;
     }

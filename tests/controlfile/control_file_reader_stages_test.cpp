@@ -37,14 +37,14 @@ TEST(ControlFileReaderStages, ToyCatchmentRunsThroughEveryStage) {
         ++calls;
     }
     EXPECT_EQ(calls, ControlFileReader::kLastStage + 1);  // stages 0 to 22 and the closing call
-    EXPECT_EQ(reader.getLogInterval(), 1);
+    EXPECT_EQ(reader.services.getLogInterval(), 1);
     EXPECT_FALSE(reader.cursor.stream.is_open());
 
     EXPECT_EQ(readFile(run.controlFile() + ".intern"), readFile(toyDirectory() + "/toy.ctl.intern.expected"));
     EXPECT_EQ(reader.controlFileName, run.controlFile() + ".intern");
-    EXPECT_DOUBLE_EQ(reader.period.minToIntEnd, 60.0);
-    EXPECT_DOUBLE_EQ(reader.period.hourShift, 1.0);
-    EXPECT_EQ(reader.period.end, (StepDate{2001, 12, 31, 23}));
+    EXPECT_DOUBLE_EQ(reader.services.period.minToIntEnd, 60.0);
+    EXPECT_DOUBLE_EQ(reader.services.period.hourShift, 1.0);
+    EXPECT_EQ(reader.services.period.end, (StepDate{2001, 12, 31, 23}));
     EXPECT_NE(run.console().find("ranking zones from zones.asc for defaults\n"), std::string::npos);
     // The progress entries of the stages, in the order of the stages; each
     // "...ok" closes the stage before it.
@@ -187,9 +187,9 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     // A part constructed with the hand-over sees the same tables.
     ModelObject part(nullptr, s.internFileName, s);
     s.gridRegistry = &run.table;
-    part.takeHandOver(s);
-    EXPECT_EQ(part.zoneTables.zoneTable, run.reader->zoneTables.zoneTable);
-    EXPECT_EQ(part.getLogInterval(), 24);
+    part.services.takeHandOver(s);
+    EXPECT_EQ(part.services.zoneTables.zoneTable, run.reader->services.zoneTables.zoneTable);
+    EXPECT_EQ(part.services.getLogInterval(), 24);
 }
 
 TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
@@ -235,11 +235,11 @@ TEST(ControlFileReaderStages, GridTableHoldsZonesElevationAndStandardGrids) {
     // The cell sizes served the relative areas and the cell centres only:
     // their entries stay, without a grid; the areas and centres stay.
     for (const char* name : {"CellSizeX", "CellSizeY"}) {
-        EXPECT_EQ(run.reader->findGrid(name, false), 0) << name;
-        EXPECT_GT(run.reader->findGrid(name, true), 0) << name;
+        EXPECT_EQ(run.reader->services.findGrid(name, false), 0) << name;
+        EXPECT_GT(run.reader->services.findGrid(name, true), 0) << name;
     }
     for (const char* name : {"RelCellArea", "CoordX", "CoordY"})
-        EXPECT_GT(run.reader->findGrid(name, false), 0) << name;
+        EXPECT_GT(run.reader->services.findGrid(name, false), 0) << name;
     EXPECT_EQ(run.reader->zoneGrid(), table.entry(1).grid);
     EXPECT_EQ(run.reader->elevationModel(), table.entry(2).grid);
 
@@ -287,7 +287,7 @@ TEST(ControlFileReaderStages, ConstructorReadsNothing) {
     EXPECT_EQ(run.reader->settings().substepCount, 1);
     EXPECT_EQ(run.reader->getCouplingWaitInterval(), 100);
     EXPECT_EQ(run.reader->getExternalGridMode(), 'I');
-    EXPECT_EQ(run.reader->gridRegistry, &run.table);
+    EXPECT_EQ(run.reader->services.gridRegistry, &run.table);
     EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));
 }
@@ -330,12 +330,12 @@ TEST(ControlFileReaderStages, StartUpGridsGoOnceEveryPartIsBuilt) {
             const std::string naming = "[point_output_grids]\n" + std::string(name) + "\n";
             ToyRun run(ToyRun::toyControlText() + (named ? naming : ""));
             ASSERT_EQ(run.runStages(), 0) << run.console();
-            const int index = run.reader->findGrid(name, false);
+            const int index = run.reader->services.findGrid(name, false);
             ASSERT_GT(index, 0);
             run.reader->releaseStartUpGrids();
             EXPECT_EQ(run.table.entry(index).grid != nullptr, named);
             EXPECT_EQ(run.table.entry(index).gridName, name);
-            EXPECT_GT(run.reader->findGrid("slope_angle", false), 0);
+            EXPECT_GT(run.reader->services.findGrid("slope_angle", false), 0);
             run.reader->releaseStartUpGrids();  // a second call frees nothing
             run.release();
             EXPECT_EQ(run.table.entry(index).gridName, "");
@@ -360,7 +360,7 @@ TEST(ControlFileReaderStages, BrokenUpCatchmentIsReleasedWithItsRegions) {
     korvo_test::writeFile(run.file("input/narrow_landuse.asc"),
                           header + "10 10 10\n10 10 10\n10 10 10\n10 10 10\n10 10 10\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const int regions = run.reader->findGrid("MPIRegions", true);
+    const int regions = run.reader->services.findGrid("MPIRegions", true);
     ASSERT_GT(regions, 0);
     const Grid rows = run.table.entry(regions).grid;
     EXPECT_EQ((std::vector<double>(rows[1] + 1, rows[1] + 4)), (std::vector<double>{0, kNodata, 0}));

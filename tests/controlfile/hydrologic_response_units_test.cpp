@@ -201,5 +201,5 @@ TEST(ControlFileReaderSpinUp, ReaderBuildsHrusFromItsGrids) {
     EXPECT_EQ(repeatCount, 2);
     EXPECT_EQ(hrus.size(), 2u);  // the soil types 1 and 2
     EXPECT_EQ(reader.standardGridCount(), before + 1);
-    EXPECT_GT(reader.findGrid("MasterHydrologicResponseUnits", false), 0);
+    EXPECT_GT(reader.services.findGrid("MasterHydrologicResponseUnits", false), 0);
 }

@@ -224,8 +224,8 @@ TEST(InterceptionSetUp, StatesReadFromGrids) {
     ASSERT_GT(load, 0.0);
     const auto save = [&](const char* grid, const char* file) {
         const int index = m.settings.gridRegistry->find(grid, false);
-        m.interception->writeGrid(m.directory.path() + "/" + file, m.settings.gridRegistry->entry(index).grid,
-                                  GridWriteFormat::text());
+        m.interception->services.writeGrid(m.directory.path() + "/" + file, m.settings.gridRegistry->entry(index).grid,
+                                           GridWriteFormat::text());
     };
     save("interception_storage0", "si.asc");
     save("interception_storage1", "si_Layer_1.asc");

@@ -22,7 +22,7 @@ using Rows = std::vector<std::vector<double>>;
 
 // The grid of the name after the stages, rows 1..5 and columns 1..6.
 Rows gridValues(ToyRun& run, const std::string& name) {
-    const int index = run.reader->findGrid(name, true);
+    const int index = run.reader->services.findGrid(name, true);
     EXPECT_GT(index, 0) << name;
     if (index == 0) return {};
     const Grid grid = run.table.entry(index).grid;
@@ -61,7 +61,7 @@ Rows perLanduse(const std::vector<double>& value) {
 TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate) {
     ToyRun run;
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const LanduseEntry* table = run.reader->tables.landuse;
+    const LanduseEntry* table = run.reader->services.tables.landuse;
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table[0].code, 4);
     const char* names[] = {"", "forest", "grassland", "crop", "water"};
@@ -70,7 +70,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate
         EXPECT_STREQ(table[i].getName(), names[i]);
     }
     EXPECT_EQ(table[3].getMethod(), kLanduseLineForm);
-    EXPECT_EQ(run.reader->tables.multilayerLanduse, nullptr);
+    EXPECT_EQ(run.reader->services.tables.multilayerLanduse, nullptr);
     EXPECT_NE(run.console().find("10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n"
                                  "40 replaced by 4 ...\n"),
               std::string::npos);
@@ -89,7 +89,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate
     // No output of the toy asks for vegetation-period sums: the period's
     // grids are not made.
     for (const char* name : {"VegetationStart1", "VegetationStop1", "VegetationDuration1"})
-        EXPECT_EQ(run.reader->findGrid(name, true), 0) << name;
+        EXPECT_EQ(run.reader->services.findGrid(name, true), 0) << name;
 
     // The plant-available water [mm] joins with the root depth of layer 1:
     // field capacity [vol-%] x root depth [m] x 10.
@@ -110,7 +110,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
     const std::string multilayer = readFile(toyDirectory() + "/multilayer_landuse.ctl");
     ToyRun run(replaced(ToyRun::toyControlText(), "[landuse_table]", multilayer + "[landuse_table]"));
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const MultilayerLanduseEntry* types = run.reader->tables.multilayerLanduse;
+    const MultilayerLanduseEntry* types = run.reader->services.tables.multilayerLanduse;
     ASSERT_NE(types, nullptr);
     ASSERT_EQ(types[0].code, 4);
     EXPECT_EQ(types[1].k_extinct, 0.4);
@@ -139,7 +139,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
         for (double& cell : row)
             if (cell != nd) cell = 0.5;
     expectGrid(run, "leaf_area_index2", grassUnderForest);
-    EXPECT_GT(run.reader->findGrid("RoughnessLength2", true), 0);
+    EXPECT_GT(run.reader->services.findGrid("RoughnessLength2", true), 0);
 }
 
 TEST(ControlFileReaderLanduse, LandUseGridReadAgainHoldsPositionsBeforeTheStepUsesIt) {

@@ -111,17 +111,17 @@ TEST(MeteoSection, ValidSectionPerMethodFamily) {
          }},
         {"grid list", "9\nlist.txt\n8.9e-5 0.077 120 6e-6 0.098   GIF mapping\n" + tail,
          [](Interpolator& m, MeteoModel& model) {
-             EXPECT_EQ(m.rasterInput.gifF1, 8.9e-5);
-             EXPECT_EQ(m.rasterInput.gifX1, 0.077);
-             EXPECT_EQ(m.rasterInput.gifThreshold, 120);
-             EXPECT_EQ(m.rasterInput.gifF2, 6e-6);
-             EXPECT_EQ(m.rasterInput.gifX2, 0.098);
+             EXPECT_EQ(m.services.rasterInput.gifF1, 8.9e-5);
+             EXPECT_EQ(m.services.rasterInput.gifX1, 0.077);
+             EXPECT_EQ(m.services.rasterInput.gifThreshold, 120);
+             EXPECT_EQ(m.services.rasterInput.gifF2, 6e-6);
+             EXPECT_EQ(m.services.rasterInput.gifX2, 0.098);
              EXPECT_EQ(m.state().currentGridFile, "day1.asc");
              // Lines 2, 3 and 4 of the list: cell size and lower-left corner of the listed grids
-             EXPECT_EQ(m.rasterInput.cellsize, 500);
-             EXPECT_EQ(m.rasterInput.x, 1000);
-             EXPECT_EQ(m.rasterInput.y, 2000);
-             EXPECT_EQ(m.rasterInput.mask, model.table().entry(1).grid);
+             EXPECT_EQ(m.services.rasterInput.cellsize, 500);
+             EXPECT_EQ(m.services.rasterInput.x, 1000);
+             EXPECT_EQ(m.services.rasterInput.y, 2000);
+             EXPECT_EQ(m.services.rasterInput.mask, model.table().entry(1).grid);
              EXPECT_EQ(model.table().entry(m.getOwnIndex()).firstRow, 1);
              EXPECT_EQ(model.table().entry(m.getOwnIndex()).lastRow, kRows);
          }},

@@ -491,7 +491,7 @@ TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
             rows += "2020 1 " + std::to_string(day) + " " + std::to_string(hour) + " 10 20 30\n";
         model.write("stations.txt", stationFile(rows));
         ASSERT_EQ(model.create("[temperature]\n4\nstations.txt\nnone\n" + tail(Tail{})), 0);
-        model.last().setLogInterval(t.interval);
+        model.last().services.setLogInterval(t.interval);
         model.last().setHourShift(t.shift);
         std::string expected;
         for (int day = 1; day <= 5; ++day) {
@@ -601,8 +601,10 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
         Interpolator& m = model.last();
         // A look-up by name is no use; a part that is on says so in its
         // connect stage.
-        ASSERT_GT(m.findGrid("temperature", false), 0);
-        if (c.read) m.noteGridsUsedInSteps({m.gridRegistry->entry(m.findGrid("temperature", false)).grid});
+        ASSERT_GT(m.services.findGrid("temperature", false), 0);
+        if (c.read)
+            m.services.noteGridsUsedInSteps(
+                {m.services.gridRegistry->entry(m.services.findGrid("temperature", false)).grid});
         int code = 0;
         for (int i = 0; i < c.steps; ++i) {
             if (i > 0) m.advanceStep();

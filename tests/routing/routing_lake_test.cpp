@@ -28,7 +28,7 @@ TEST(RoutingLakes, PrecipitationOnLakesAndTheWarmUp) {
         ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n" + lake), -1) << f.console();
         EXPECT_EQ(countOf(f.console(), "routing the initialization discharges"), readGrids ? 0 : 1) << f.console();
         f.routing->timeStep(StepDate{2020, 1, 1, 0});
-        const int index = f.routing->findGrid("PrecOnLakes", true);
+        const int index = f.routing->services.findGrid("PrecOnLakes", true);
         ASSERT_GT(index, 0);
         Grid onLakes = f.table.entry(index).grid;
         EXPECT_EQ(onLakes[1][1], 0.0);

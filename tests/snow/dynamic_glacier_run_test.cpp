@@ -373,7 +373,7 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     const auto write = [&](const char* name, std::vector<double> values) {
         Grid grid = w.matrix(1, 1, 1, 4, 1);
         for (int c = 1; c <= 4; ++c) grid[1][c] = values[static_cast<std::size_t>(c - 1)];
-        w.writeGrid(name, grid, GridWriteFormat::text());
+        w.services.writeGrid(name, grid, GridWriteFormat::text());
         w.freeMatrix(grid, 1, 1, 1, 4);
     };
     // Mass balances: cell 3 has only the old one, cell 4 neither.
@@ -390,7 +390,7 @@ TEST(DynamicGlacierRun, ReadCodeOneReadsTheGlacierStateAndReconcilesTheMassBalan
     firn.allocate(1, 4, 2);
     const double layers[4][3] = {{300.0, 100.0, 200.0}, {50.0, 50.0, nd}, {nd, 0.0, 0.0}, {nd, nd, nd}};
     for (int c = 1; c <= 4; ++c) std::copy_n(layers[c - 1], 3, firn.cell(1, c));
-    w.writeStack("firnstack.asc", firn.stack(), 2, GridWriteFormat::text());
+    w.services.writeStack("firnstack.asc", firn.stack(), 2, GridWriteFormat::text());
 
     SnowRun m(4);
     catchment(m);

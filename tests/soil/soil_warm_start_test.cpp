@@ -59,7 +59,7 @@ TEST(SoilWarmStart, SplitRunContinuesExactly) {
     const OwnedGrid* const grids[] = {
         &state.SD, &state.SUZ, &state.SIF, &state.inactiveSoilMoisture, &state.inactiveFieldCapacity, &state.SSP};
     for (int g = 0; g < 6; ++g)
-        a.writeGrid(kStateGrids[g], grids[g]->get(), GridWriteFormat::binary(true));  // binary doubles
+        a.services.writeGrid(kStateGrids[g], grids[g]->get(), GridWriteFormat::binary(true));  // binary doubles
 
     SoilCatchment second(kSubbasins);
     prepare(second);

@@ -27,3 +27,8 @@ long long utcHours(StepDate date) {
 }
 
 bool sameInstant(StepDate a, StepDate b) { return utcHours(a) == utcHours(b); }
+
+double interpolateLinear(double x1, double y1, double x2, double y2, double x) {
+    if (x2 == x1) return y1;
+    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
+}

@@ -47,6 +47,10 @@ int daysInMonth(int year, int month);
 // month lengths of the parameter tables and schedules that give a date by
 // day and month alone.
 inline constexpr int kMonthLengthWithoutLeapDay[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
+// y1 when x1 == x2: a monthly value of the parameter tables read on a day
+// between two mid-months.
+double interpolateLinear(double x1, double y1, double x2, double y2, double x);
 // Whether year (1..9999), month, day and hour (0..24, hour 24 being the end
 // of the day) form a date of the Gregorian calendar.
 bool isCalendarDate(StepDate date);

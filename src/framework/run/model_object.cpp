@@ -16,8 +16,3 @@ ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& cont
 }
 
 ModelObject::~ModelObject() { writeEntry(diagnostics, "DEBUG: deleting module ", moduleName); }
-
-double ModelObject::interpolateLinear(double x1, double y1, double x2, double y2, double x) {
-    if (x2 == x1) return y1;
-    return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;
-}

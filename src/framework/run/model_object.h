@@ -60,105 +60,10 @@ public:
     // or writes it out: none). Only such a grid must hold a value on every
     // catchment cell; a look-up by name is no use.
     virtual std::vector<Grid> gridsUsedInSteps() { return {}; }
-    // Straight line through (x1, y1) and (x2, y2) at x, extrapolating outside;
-    // y1 when x1 == x2.
-    static double interpolateLinear(double x1, double y1, double x2, double y2, double x);
-
-    // Days of month 1..12 (February always 28); element 0 is not used.
-    static constexpr const int (&monthLength)[13] = kMonthLengthWithoutLeapDay;
-
-    // Forwarders to the services, which the parts' own code still calls by
-    // these names (part_services.h says what each does).
-    void takeHandOver(const HandOverSettings& settings) { services.takeHandOver(settings); }
-    void writeModelLog(const std::string& message) { services.writeModelLog(message); }
-    void setLogInterval(int steps) { services.setLogInterval(steps); }
-    int getLogInterval() const { return services.getLogInterval(); }
-    bool progressLineDue(StepDate date) { return services.progressLineDue(date); }
-    int findGrid(const std::string& name, bool includeWithoutGrid) {
-        return services.findGrid(name, includeWithoutGrid);
-    }
-    int requireGrid(const std::string& name) { return services.requireGrid(name); }
-    int requireGridOf3(const std::string& name1, const std::string& name2, const std::string& name3) {
-        return services.requireGridOf3(name1, name2, name3);
-    }
-    int requireGridOf4(const std::string& name1, const std::string& name2, const std::string& name3,
-                       const std::string& name4) {
-        return services.requireGridOf4(name1, name2, name3, name4);
-    }
-    Grid optionalGrid(const std::string& name) { return services.optionalGrid(name); }
-    void noteGridsUsedInSteps(const std::vector<Grid>& grids) { services.noteGridsUsedInSteps(grids); }
-    void registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
-                      const std::string& gridName, int writeCode, int firstRow, int lastRow) {
-        services.registerGrid(index, fileName, grid, stack, levels, gridName, writeCode, firstRow, lastRow);
-    }
-    void unregisterGrid(int index) { services.unregisterGrid(index); }
-    void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target) {
-        services.copyCellsWhereData(sourceIndex, maskIndex, target);
-    }
-    ModelGridGeometry gridGeometry() const { return services.gridGeometry(); }
-    Grid catchmentMatrix() { return services.catchmentMatrix(); }
-    Grid catchmentMatrix(int first, int last) { return services.catchmentMatrix(first, last); }
-    GridFiles& gridFiles() { return services.gridFiles(); }
-    int readStack(const std::string& name, Stack& stack) { return services.readStack(name, stack); }
-    void readGrid(const std::string& name, Grid& grid, const GridReadOptions& options) {
-        services.readGrid(name, grid, options);
-    }
-    std::string gridFileOf(const std::string& name) const { return services.gridFileOf(name); }
-    void writeStack(const std::string& name, Stack stack, int highestLevel, GridWriteFormat format) {
-        services.writeStack(name, stack, highestLevel, format);
-    }
-    void writeGrid(const std::string& name, Grid grid, GridWriteFormat format) {
-        services.writeGrid(name, grid, format);
-    }
-    void writeGridUnlessUnchanged(const std::string& name, Grid grid, GridWriteFormat format) {
-        services.writeGridUnlessUnchanged(name, grid, format);
-    }
-    void writeGridMasked(const std::string& name, Grid grid, GridWriteFormat format) {
-        services.writeGridMasked(name, grid, format);
-    }
-    void setRasterGeoreference(double x, double y, double cellsize, Grid mask) {
-        services.setRasterGeoreference(x, y, cellsize, mask);
-    }
-    [[noreturn]] void writeError(const std::string& fileName, int code) { services.writeError(fileName, code); }
-    [[noreturn]] void readError(const std::string& fileName, int code) { services.readError(fileName, code); }
-    OutputAccumulation& outputAccumulation() { return services.outputAccumulation(); }
-    void writeCurrentStack(int index) { services.writeCurrentStack(index); }
-    void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) {
-        services.accumulateOutputGrids(index, ownRegion, skipEndOutputs);
-    }
-    void connectOutputGrids() { services.connectOutputGrids(); }
-
-    // The services' fields under the names the parts' own code still uses.
-    int& ncols = services.ncols;
-    int& nrows = services.nrows;
-    int& firstRow = services.firstRow;
-    int& lastRow = services.lastRow;
-    double& xll = services.xll;
-    double& yll = services.yll;
-    double& cellsize = services.cellsize;
-    double& nodata = services.nodata;
-    ZoneTables& zoneTables = services.zoneTables;
-    StepDate& currentDate = services.currentDate;
-    RunPeriod& period = services.period;
-    ParameterTables& tables = services.tables;
-    OutputSettings& output = services.output;
-    GridRegistry*& gridRegistry = services.gridRegistry;
-    Instances& instances = services.instances;
-    double (&fileHeader)[12] = services.fileHeader;
-    RasterInput& rasterInput = services.rasterInput;
-    std::map<std::string, double>& resampledGrids = services.resampledGrids;
-    std::set<std::string>& resampledGeometries = services.resampledGeometries;
 
 protected:
     std::string lineBuffer;     // scratch line
     std::string headingBuffer;  // section heading while a submodel reads its section
 };
-
-// The catchment cells of the part's services (part_services.h).
-inline ColumnRange catchmentColumns(const ModelObject& part, int row) { return catchmentColumns(part.services, row); }
-inline ZoneGridRow zoneGridRow(const ModelObject& part, int row) { return zoneGridRow(part.services, row); }
-inline bool insideZoneGrid(const ModelObject& part, int row, int column) {
-    return insideZoneGrid(part.services, row, column);
-}
 
 #endif

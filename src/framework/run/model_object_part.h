@@ -24,9 +24,9 @@ public:
     // what the part itself reads of the others (connectObject), and which of
     // them it uses in its step.
     void connect(const PartConnections& connections) final {
-        object_->connectOutputGrids();
+        object_->services.connectOutputGrids();
         connectObject(connections);
-        object_->noteGridsUsedInSteps(object_->gridsUsedInSteps());
+        object_->services.noteGridsUsedInSteps(object_->gridsUsedInSteps());
     }
 
     Object& object() { return *object_; }

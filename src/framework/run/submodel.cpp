@@ -31,9 +31,9 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     // A part built without zone tables takes no settings and reads no section.
     if (!settings.zoneTables.codeToZone) return;
 
-    takeHandOver(settings);
-    zoneGrid = gridRegistry ? gridRegistry->entry(1).grid : nullptr;
-    elevationModel = gridRegistry ? gridRegistry->entry(2).grid : nullptr;
+    services.takeHandOver(settings);
+    zoneGrid = services.gridRegistry ? services.gridRegistry->entry(1).grid : nullptr;
+    elevationModel = services.gridRegistry ? services.gridRegistry->entry(2).grid : nullptr;
     timeShift = settings.timeShift;
     siteLatitude = settings.latitude;
     siteLongitude = settings.longitude;
@@ -42,7 +42,7 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     writeEntry(diagnostics, "DEBUG: initializing module ", moduleName);
 
     // The progress lines come every logInterval steps: 0 steps means nothing.
-    if (getLogInterval() == 0) {
+    if (services.getLogInterval() == 0) {
         failWithEntry(diagnostics, exit_code::kControlFileError,
                       "FATAL: error in control file, the output control (steps between progress lines) is 0 "
                       "for the module ",
@@ -72,10 +72,10 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
                       "); it must be greater than 0 and at most ", INT_MAX, " minutes");
     }
 
-    if (period.hourShift > timeStepMinutes / 60.0 + 0.00001) {
+    if (services.period.hourShift > timeStepMinutes / 60.0 + 0.00001) {
         failWithEntry(diagnostics, exit_code::kTimeStep, "FATAL: \n-------- error --------\n\nthe time step ",
                       timeStepMinutes, " minutes as given in the section for the module ", moduleName,
-                      " \nis shorter than the parameter min_to_int_end with ", period.minToIntEnd,
+                      " \nis shorter than the parameter min_to_int_end with ", services.period.minToIntEnd,
                       " minutes\nfrom the [program_output]-section which gives the shift from \n"
                       "the hour entry of meteo-data to the time step end\n"
                       "this parameter (the 4-th in the section [program_output])\n"
@@ -145,14 +145,14 @@ double Submodel::solarDeclination(int day, int month) {
     requireSolarDate(day, month);
     // Days since the winter solstice (about 10 days before 1 January).
     int n = day + 10;
-    for (int m = 1; m < month; ++m) n += monthLength[m];
+    for (int m = 1; m < month; ++m) n += kMonthLengthWithoutLeapDay[m];
     // 58.09155423 = 365 / (2 pi): one cosine period per year.
     return -23.4 * std::cos(n / 58.09155423);
 }
 
 double Submodel::equationOfTime(int day, int month) {
     requireSolarDate(day, month);
-    const double length = monthLength[month];
+    const double length = kMonthLengthWithoutLeapDay[month];
     return (length - day + 1) / length * equationOfTimeTable[month] / 60.0 +
            (day - 1) / length * equationOfTimeTable[month + 1] / 60.0;
 }
@@ -222,14 +222,15 @@ void Submodel::sunriseSunset(int day, int month, double latitude, double longitu
 }
 
 void Submodel::daylightFraction() {
-    sunriseSunset(currentDate.day, currentDate.month, siteLatitude, siteLongitude, sun.sunrise, sun.sunset);
-    const double stepEnd = currentDate.hour + period.hourShift;
+    sunriseSunset(services.currentDate.day, services.currentDate.month, siteLatitude, siteLongitude, sun.sunrise,
+                  sun.sunset);
+    const double stepEnd = services.currentDate.hour + services.period.hourShift;
     const double stepHours = timeStepMinutes / 60.0;
     const double stepStart = timeStepMinutes > 1440.0 ? stepEnd - 24.0 : stepEnd - stepHours;
     sun.sunrise = std::fmod(sun.sunrise + 24.0, 24.0);
     sun.sunset = std::fmod(sun.sunset + 24.0, 24.0);
 
-    const double x = polarIndicator(currentDate.day, currentDate.month, siteLatitude);
+    const double x = polarIndicator(services.currentDate.day, services.currentDate.month, siteLatitude);
     if (x > 1.0 || x < -1.0) {
         // Polar day: the whole step is light; polar night: the whole step is dark.
         const bool polarNight = x < -1.0;
@@ -294,10 +295,10 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
                                   : 0.0;
     }
 
-    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(zoneTables.zoneCount, 0)) + 1, ZoneRecord{});
-    for (int k = 0; zoneTables.zoneTable && k <= zoneTables.zoneCount; ++k) {
-        record.zoneTableCopy[static_cast<std::size_t>(k)].code = zoneTables.zoneTable[k].code;
-        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = zoneTables.zoneTable[k].areaFraction;
+    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(services.zoneTables.zoneCount, 0)) + 1, ZoneRecord{});
+    for (int k = 0; services.zoneTables.zoneTable && k <= services.zoneTables.zoneCount; ++k) {
+        record.zoneTableCopy[static_cast<std::size_t>(k)].code = services.zoneTables.zoneTable[k].code;
+        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = services.zoneTables.zoneTable[k].areaFraction;
     }
     // <path><3 characters of the tracer><5 of the module>.<extension of 3>
     const std::string fileStem = tracer.path + tracer.name.substr(0, 3) + moduleName.substr(0, 5) + ".";
@@ -305,14 +306,15 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
     record.gridFileName = fileStem + tracer.gridext.substr(0, 3);
 
     record.zoneTable = record.zoneTableCopy.data();
-    record.tracerStatistic = new ZoneStatistic(diagnostics, zoneTables.relCellArea, nrows, ncols, record.zoneTable,
-                                               zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
-                                               output.DefaultOutputDirectory, output.listCount, output.list);
+    record.tracerStatistic = new ZoneStatistic(
+        diagnostics, services.zoneTables.relCellArea, services.nrows, services.ncols, record.zoneTable,
+        services.zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
+        services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
     record.tracerStatistic->writeHeader(
         "tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name + ") ", moduleName,
         statisticRecords, recordCount);
 
-    const int storageIndex = gridRegistry->firstFree();
+    const int storageIndex = services.gridRegistry->firstFree();
     if (storageIndex >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull,
                       "FATAL: no free grid left. Please contact the author to set the number of available "
@@ -326,26 +328,26 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
         options.fill = HoleFill::Nearest;
         options.verbose = true;
         options.reportFill = true;
-        readGrid(record.gridFileName, record.storageGrid, options);
+        services.readGrid(record.gridFileName, record.storageGrid, options);
     } else {
-        record.storageGrid = matrix(1, nrows, 1, ncols, nrows);
+        record.storageGrid = matrix(1, services.nrows, 1, services.ncols, services.nrows);
         // Nothing stored yet: 0 in the catchment, nodata outside.
-        for (int row = firstRow; row <= lastRow; ++row)
-            for (int column = 1; column <= ncols; ++column)
+        for (int row = services.firstRow; row <= services.lastRow; ++row)
+            for (int column = 1; column <= services.ncols; ++column)
                 record.storageGrid[row][column] =
-                    zoneGrid && zoneGrid[row] && zoneGrid[row][column] == nodata ? nodata : 0.0;
+                    zoneGrid && zoneGrid[row] && zoneGrid[row][column] == services.nodata ? services.nodata : 0.0;
     }
-    registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName, tracer.gridcode, 1,
-                 nrows);
+    services.registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName,
+                          tracer.gridcode, 1, services.nrows);
     record.storageGridIndex = storageIndex;
 
     // The entry after the storage grid when it is free (as it is without
     // gaps in the table), else the next free one: an entry in use is never
     // overwritten.
-    const int fluxIndex = gridRegistry->firstFree();
-    record.fluxGrid = matrix(1, nrows, 1, ncols, nrows);
-    registerGrid(fluxIndex, record.gridFileName, record.fluxGrid, nullptr, 0,
-                 "concflux_tracer_" + std::to_string(i) + "_" + moduleName, 0, 1, nrows);
+    const int fluxIndex = services.gridRegistry->firstFree();
+    record.fluxGrid = matrix(1, services.nrows, 1, services.ncols, services.nrows);
+    services.registerGrid(fluxIndex, record.gridFileName, record.fluxGrid, nullptr, 0,
+                          "concflux_tracer_" + std::to_string(i) + "_" + moduleName, 0, 1, services.nrows);
     record.fluxGridIndex = fluxIndex;
 }
 
@@ -363,9 +365,9 @@ double Submodel::scaleByDifference(double a, double b, double c) {
 
 void Submodel::freeTracers() {
     auto release = [&](Grid& grid, int& index) {
-        freeMatrix(grid, 1, nrows, 1, ncols);
+        freeMatrix(grid, 1, services.nrows, 1, services.ncols);
         grid = nullptr;
-        if (index > 0) unregisterGrid(index);
+        if (index > 0) services.unregisterGrid(index);
         index = 0;
     };
     for (TracerRecord& record : tracerSet.records) {
@@ -382,16 +384,16 @@ void Submodel::freeTracers() {
 }
 
 void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
-    const GridTableEntry& entry = gridRegistry->entry(requireGrid("zonegrid_soilmodel"));
+    const GridTableEntry& entry = services.gridRegistry->entry(services.requireGrid("zonegrid_soilmodel"));
     moduleZoneGrid = entry.grid;
     ZoneGridSource source;
     source.cells = entry.grid;
-    source.nrows = nrows;
-    source.ncols = ncols;
-    source.nodata = nodata;
-    source.relativeCellArea = zoneTables.relCellArea;
-    source.cellSize = cellsize;
-    source.columnRange = zoneTables.rowRange;
+    source.nrows = services.nrows;
+    source.ncols = services.ncols;
+    source.nodata = services.nodata;
+    source.relativeCellArea = services.zoneTables.relCellArea;
+    source.cellSize = services.cellsize;
+    source.columnRange = services.zoneTables.rowRange;
     source.fileName = entry.fileName;
     source.moduleName = moduleName;
     ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::SubmodelZones);
@@ -399,12 +401,12 @@ void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
 
 void Submodel::timeStep(StepDate date) {
     if (moduleSwitch == 0) return;
-    currentDate = date;
+    services.currentDate = date;
     writeProgressLine(moduleName, date);
 }
 
 void Submodel::writeProgressLine(const std::string& label, StepDate date) {
-    if (progressLineDue(date) && diagnostics) {
+    if (services.progressLineDue(date) && diagnostics) {
         diagnostics->setWidth(20);
         writeEntry(diagnostics, label, " ", date.day, ".", date.month, ".", date.year, " ", date.hour, ". h ",
                    "(time of meteo data)");

@@ -14,6 +14,19 @@ TEST(Calendar, MonthLengthsOfTheGregorianCalendar) {
     for (const Case& c : cases) EXPECT_EQ(daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
 }
 
+TEST(Calendar, MonthLengthsWithoutLeapDay) {
+    EXPECT_EQ(kMonthLengthWithoutLeapDay[2], 28);
+    EXPECT_EQ(kMonthLengthWithoutLeapDay[12], 31);
+}
+
+TEST(Calendar, InterpolateLinear) {
+    const double cases[][6] = {
+        // x1, y1, x2, y2, x, expected
+        {1, 10, 3, 20, 2, 15}, {1, 10, 3, 20, 5, 30}, {1, 10, 3, 20, -1, 0}, {2, 7, 2, 9, 5, 7}, {0, 1, 1, 1, 0.3, 1},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(interpolateLinear(c[0], c[1], c[2], c[3], c[4]), c[5]);
+}
+
 TEST(Calendar, UtcHoursOfDates) {
     struct Case {
         int year, month, day, hour;

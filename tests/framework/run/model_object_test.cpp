@@ -59,38 +59,27 @@ TEST(RunningStatistic, Cases) {
     }
 }
 
-TEST(ModelObject, InterpolateLinear) {
-    ModelObject part(nullptr, "");
-    const double cases[][6] = {
-        // x1, y1, x2, y2, x, expected
-        {1, 10, 3, 20, 2, 15}, {1, 10, 3, 20, 5, 30}, {1, 10, 3, 20, -1, 0}, {2, 7, 2, 9, 5, 7}, {0, 1, 1, 1, 0.3, 1},
-    };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(part.interpolateLinear(c[0], c[1], c[2], c[3], c[4]), c[5]);
-}
-
 TEST(ModelObject, EndTimeAndIntervals) {
     ModelObject part(nullptr, "");
     part.setEndTime(StepDate{2020, 12, 31, 24});
-    EXPECT_EQ(part.period.end, (StepDate{2020, 12, 31, 24}));
-    EXPECT_EQ(part.period.end.orderKey(), 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
+    EXPECT_EQ(part.services.period.end, (StepDate{2020, 12, 31, 24}));
+    EXPECT_EQ(part.services.period.end.orderKey(), 2020 * 93000 + 12 * 7750 + 31 * 250 + 24);
     EXPECT_LT((StepDate{2020, 12, 31, 24}), (StepDate{2021, 1, 1, 0}));
     EXPECT_LT((StepDate{2020, 1, 31, 23}), (StepDate{2020, 2, 1, 0}));
-    part.setLogInterval(24);
-    EXPECT_EQ(part.getLogInterval(), 24);
+    part.services.setLogInterval(24);
+    EXPECT_EQ(part.services.getLogInterval(), 24);
     part.setActive(1);
     EXPECT_EQ(part.active, 1);
-    EXPECT_EQ(part.monthLength[2], 28);
-    EXPECT_EQ(part.monthLength[12], 31);
 }
 
 TEST(ModelObject, TakeHandOver) {
     GridRegistry table;
     ModelObject reader(nullptr, "");
-    reader.gridRegistry = &table;
-    reader.ncols = 2;
-    reader.nrows = 2;
+    reader.services.gridRegistry = &table;
+    reader.services.ncols = 2;
+    reader.services.nrows = 2;
     Grid area = reader.matrix(1, 2, 1, 2, 2);
-    reader.registerGrid(3, "", area, nullptr, 0, "RelCellArea", 0, 1, 2);
+    reader.services.registerGrid(3, "", area, nullptr, 0, "RelCellArea", 0, 1, 2);
 
     int outputList[] = {0, 11, 12};
     ZoneRecord zones[2];
@@ -117,22 +106,22 @@ TEST(ModelObject, TakeHandOver) {
     settings.gridRegistry = &table;
 
     ModelObject part(nullptr, "run.ctl.intern", settings);
-    EXPECT_TRUE(part.output.WriteDoubleGrids);
-    EXPECT_EQ(part.output.DefaultOutputDirectory, "out/");
-    EXPECT_EQ(part.gridRegistry, nullptr);  // the constructor takes only flags, directories and region values
-    part.takeHandOver(settings);
-    EXPECT_EQ(part.getLogInterval(), 24);
+    EXPECT_TRUE(part.services.output.WriteDoubleGrids);
+    EXPECT_EQ(part.services.output.DefaultOutputDirectory, "out/");
+    EXPECT_EQ(part.services.gridRegistry, nullptr);  // the constructor takes only flags, directories and region values
+    part.services.takeHandOver(settings);
+    EXPECT_EQ(part.services.getLogInterval(), 24);
     EXPECT_DOUBLE_EQ(part.getHourShift(), 1.5);
     EXPECT_EQ(outputList[0], 2);
-    EXPECT_EQ(part.output.list, outputList);
-    EXPECT_EQ(part.zoneTables.zoneTable, zones);
-    EXPECT_EQ(part.zoneTables.rowRange, rows);
-    EXPECT_EQ(part.period.end, (StepDate{2021, 3, 4, 5}));
-    EXPECT_EQ(part.cellsize, 1000);
-    EXPECT_EQ(part.zoneTables.relCellArea, area);
-    EXPECT_EQ(part.findGrid("RelCellArea", false), 3);
+    EXPECT_EQ(part.services.output.list, outputList);
+    EXPECT_EQ(part.services.zoneTables.zoneTable, zones);
+    EXPECT_EQ(part.services.zoneTables.rowRange, rows);
+    EXPECT_EQ(part.services.period.end, (StepDate{2021, 3, 4, 5}));
+    EXPECT_EQ(part.services.cellsize, 1000);
+    EXPECT_EQ(part.services.zoneTables.relCellArea, area);
+    EXPECT_EQ(part.services.findGrid("RelCellArea", false), 3);
 
-    reader.unregisterGrid(3);
+    reader.services.unregisterGrid(3);
     reader.freeMatrix(area, 1, 2, 1, 2);
 }
 
@@ -143,8 +132,8 @@ TEST(ModelObject, ModelLogAppends) {
     ASSERT_EQ(chdir(directory.path().c_str()), 0);
     {
         ModelObject part(nullptr, "");
-        part.writeModelLog("first run");
-        part.writeModelLog("second run");
+        part.services.writeModelLog("first run");
+        part.services.writeModelLog("second run");
     }
     std::ifstream log("modell_0.log");
     std::vector<std::string> lines;
@@ -168,7 +157,7 @@ TEST(ModelObject, DestructorWritesDebugEntry) {
 TEST(ModelObject, FileErrors) {
     CapturedDiagnostics diag;
     ModelObject part(diag.stream(), "");
-    EXPECT_EQ(thrownCode([&] { part.writeError("out/a.grd", 5); }), 18);
-    EXPECT_EQ(thrownCode([&] { part.readError("in/b.grd", 6); }), 19);
+    EXPECT_EQ(thrownCode([&] { part.services.writeError("out/a.grd", 5); }), 18);
+    EXPECT_EQ(thrownCode([&] { part.services.readError("in/b.grd", 6); }), 19);
     EXPECT_EQ(diag.console(), "write error out/a.grd ! (5)\nread error in/b.grd ! (6)\n");
 }

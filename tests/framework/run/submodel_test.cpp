@@ -141,7 +141,7 @@ TEST_F(SubmodelTest, MissingSectionLevels) {
     EXPECT_FALSE(contains(quiet.console(), "FATAL")) << quiet.console();
     EXPECT_TRUE(contains(quiet.file(), "<line level=\"2\" description= \"section [special_output] not found in "));
     optional.timeStep(StepDate{2020, 1, 1, 24});
-    EXPECT_EQ(optional.currentDate.day, 0);
+    EXPECT_EQ(optional.services.currentDate.day, 0);
 }
 
 TEST_F(SubmodelTest, OtherConstructionFailures) {
@@ -163,7 +163,7 @@ TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
     Submodel bare(diag.stream(), base.settings, "snow_model", true);
     EXPECT_EQ(bare.moduleName, "");
     EXPECT_EQ(bare.getModuleSwitch(), 0);
-    EXPECT_EQ(bare.gridRegistry, nullptr);
+    EXPECT_EQ(bare.services.gridRegistry, nullptr);
     EXPECT_EQ(bare.getIntOption(), 1);
     EXPECT_EQ(diag.console(), "");
 }
@@ -189,11 +189,11 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     ASSERT_EQ(build("[snow_model]\n1\n60\n"), -1);
     EXPECT_EQ(part->zoneGrid, zones.grid());
     EXPECT_EQ(part->elevationModel, elevation.grid());
-    EXPECT_EQ(part->period.start, (StepDate{2021, 1, 2, 1}));
-    EXPECT_EQ(part->zoneTables.codeToZone, base.codeToZone);
-    EXPECT_EQ(part->zoneTables.rowRange, base.rows);
-    EXPECT_EQ(part->getLogInterval(), 24);
-    EXPECT_EQ(part->period.end, (StepDate{2021, 12, 31, 24}));
+    EXPECT_EQ(part->services.period.start, (StepDate{2021, 1, 2, 1}));
+    EXPECT_EQ(part->services.zoneTables.codeToZone, base.codeToZone);
+    EXPECT_EQ(part->services.zoneTables.rowRange, base.rows);
+    EXPECT_EQ(part->services.getLogInterval(), 24);
+    EXPECT_EQ(part->services.period.end, (StepDate{2021, 12, 31, 24}));
     EXPECT_DOUBLE_EQ(part->timeShift, 1.5);
     EXPECT_DOUBLE_EQ(part->siteLatitude, 47.0);
     EXPECT_DOUBLE_EQ(part->referenceMeridian, 15.0);
@@ -232,10 +232,10 @@ TEST_F(SubmodelTest, ProgressLineEveryLogIntervalSteps) {
         for (int step = 0; step < c.steps; ++step) {
             const int hour = c.firstHour + step % perDay * c.stepMinutes / 60;
             part->timeStep(StepDate{2021, month, day, hour});
-            EXPECT_EQ(part->currentDate.hour, hour);
-            EXPECT_EQ(part->currentDate.day, day);
-            EXPECT_EQ(part->currentDate.month, month);
-            EXPECT_EQ(part->currentDate.year, 2021);
+            EXPECT_EQ(part->services.currentDate.hour, hour);
+            EXPECT_EQ(part->services.currentDate.day, day);
+            EXPECT_EQ(part->services.currentDate.month, month);
+            EXPECT_EQ(part->services.currentDate.year, 2021);
             if (step % perDay == perDay - 1 && ++day > daysInMonth(2021, month)) {
                 day = 1;
                 ++month;
@@ -258,7 +258,7 @@ TEST_F(SubmodelTest, SwitchedOffStepStoresNothing) {
     ASSERT_EQ(build("[snow_model]\n0\n60\n"), -1);
     const std::size_t before = diag.console().size();
     part->timeStep(StepDate{2020, 1, 1, 24});
-    EXPECT_EQ(part->currentDate.day, 0);
+    EXPECT_EQ(part->services.currentDate.day, 0);
     EXPECT_EQ(diag.console().substr(before), "");
 }
 
@@ -653,7 +653,7 @@ TEST_F(SubmodelTest, RankModuleZones) {
     base.table.entry(3).grid = subbasins.grid();
     base.table.entry(3).gridName = "zonegrid_soilmodel";
     base.table.entry(3).fileName = "subbasins.asc";
-    part->zoneTables.relCellArea = areas.grid();
+    part->services.zoneTables.relCellArea = areas.grid();
     part->rankModuleZones(moduleZones, ranking);
     EXPECT_EQ(moduleZones, subbasins.grid());
     EXPECT_TRUE(contains(diag.console(), "ranking zones from subbasins.asc for soil_model\n"));
