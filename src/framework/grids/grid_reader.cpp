@@ -573,7 +573,7 @@ void openGridFile(DiagnosticsStream* diagnostics, InputFile& file) {
     }
 }
 
-// The geometry of the grid file into the part's fileHeader and returned.
+// The geometry of the grid file into the grid files' fileHeader and returned.
 // netCDF records and GIF images carry no header of their own: the model
 // geometry stands for theirs. The corner of the file as written: the header
 // keeps it floored (a difference below one unit counts as the same corner),
@@ -791,7 +791,7 @@ void GridFiles::readGrid(const std::string& name, Grid& grid, const GridReadOpti
 
 namespace {
 
-// The format and header of a stack file into the part's fileHeader; a stack
+// The format and header of a stack file into the grid files' fileHeader; a stack
 // of another geometry than the model grid's ends the run (exit 24).
 GridFileFormat readStackHeader(GridFiles& files, InputFile& file) {
     DiagnosticsStream* diagnostics = files.diagnostics();

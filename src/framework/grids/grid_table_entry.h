@@ -46,7 +46,7 @@ struct GridTableEntry {
     int firstRow = 0;       // rows for which `grid` and the accumulation grids exist
     int lastRow = 0;
     // A part that is on uses the grid's values in its step (it said so in
-    // its connect stage, ModelObject::noteGridsUsedInSteps): a cell without a
+    // its connect stage, PartServices::noteGridsUsedInSteps): a cell without a
     // value matters. A look-up by name alone is no use.
     bool usedInSteps = false;
 

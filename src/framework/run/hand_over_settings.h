@@ -1,6 +1,6 @@
 // The settings that the control-file reader hands to the application after
 // reading the whole control file, and that the application passes to the
-// constructor of every model part (ModelObject::takeHandOver stores them).
+// constructor of every model part (PartServices::takeHandOver stores them).
 //
 // Arrays and tables are handed over by reference: the control-file reader
 // keeps owning them and frees them when it is deleted; nobody else frees them.

@@ -48,10 +48,13 @@ public:
     std::string controlFileName;
     // The part's reading of the control file (findSection, readValue, ...).
     ControlFileCursor cursor;
-    // What the part works with (part_services.h); the helpers a part calls
-    // are handed this record, not the part.
+    // What the part works with (part_services.h): the part's own code reaches
+    // every service through it (services.ncols, services.findGrid(...)), and
+    // the helpers a part calls are handed this record, not the part.
     PartServices services;
 
+    // The end of the part's time step and its hour shift, on the run period
+    // of its services.
     void setEndTime(StepDate date) { services.period.end = date; }
     double getHourShift() const { return services.period.hourShift; }
     void setActive(int flag) { active = flag; }

@@ -1,7 +1,7 @@
 // Plain records of values that every model part holds beside its grid
 // geometry: the parameter tables, the output settings, the instances of a
 // parallel run and the run period. The control-file reader fills them;
-// ModelObject::takeHandOver copies them into each part.
+// PartServices::takeHandOver copies them into each part's services.
 #ifndef KORVO_FRAMEWORK_PART_SETTINGS_H
 #define KORVO_FRAMEWORK_PART_SETTINGS_H
 
