@@ -6,29 +6,15 @@
 #ifndef KORVO_FRAMEWORK_MODEL_OBJECT_H
 #define KORVO_FRAMEWORK_MODEL_OBJECT_H
 
-#include <fstream>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid.h"
-#include "framework/grids/grid_file_options.h"
-#include "framework/grids/grid_files.h"
 #include "framework/grids/grid_memory.h"
-#include "framework/grids/grid_registry.h"
-#include "framework/grids/grid_table_entry.h"
-#include "framework/grids/model_grid_geometry.h"
-#include "framework/output/output_accumulation.h"
-#include "framework/output/zone_tables.h"
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/part_services.h"
-#include "framework/run/part_settings.h"
 #include "framework/text/control_file_cursor.h"
-#include "framework/text/stream_scan.h"
 
 class ModelObject : public GridMemory {
 public:
