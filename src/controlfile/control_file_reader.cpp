@@ -27,7 +27,7 @@ ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
-        this->services.gridRegistry = gridRegistry;
+        services.gridRegistry = gridRegistry;
     });
 }
 
