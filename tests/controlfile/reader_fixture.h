@@ -1,7 +1,7 @@
 // What the helpers of the control-file reader are handed, for their tests:
-// the services of a reader named "defaults" over a bare grid memory and a
-// cursor on its control file, a small intern file written into a fresh
-// directory, with a diagnostics stream whose FATAL entries can be read back.
+// the services of a reader (part_services_fixture.h) with a diagnostics
+// stream whose FATAL entries can be read back; grids are set into the grid
+// table's entries directly.
 #ifndef KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
 #define KORVO_TESTS_CONTROLFILE_READER_FIXTURE_H
 
@@ -13,33 +13,19 @@
 
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/framework_test_support.h"
-#include "framework/grids/grid_memory.h"
-#include "framework/run/part_services.h"
+#include "framework/part_services_fixture.h"
 #include "framework/test_grid.h"
-#include "framework/text/control_file_cursor.h"
 #include "support/test_files.h"
 
 namespace korvo_test {
 
-class ReaderFixture {
+class ReaderFixture : public PartServicesFixture {
 public:
-    ReaderFixture() : diag(console, dir.file("diag.xml"), 4), memory(&diag), reader(memory) {
-        memory.moduleName = "defaults";
-    }
+    ReaderFixture() : PartServicesFixture(&diag) {}
     ~ReaderFixture() {
         for (Grid grid : grids) memory.freeMatrix(grid, 1, reader.nrows, 1, reader.ncols);
     }
-    ReaderFixture(const ReaderFixture&) = delete;
-    ReaderFixture& operator=(const ReaderFixture&) = delete;
 
-    // Gives the reader a grid table and a geometry of rows x columns, nodata -9999.
-    void useGridTable(int rows, int columns) {
-        registry = GridRegistry();
-        reader.gridRegistry = &registry;
-        reader.nrows = rows;
-        reader.ncols = columns;
-        reader.nodata = -9999.0;
-    }
     // Registers a grid with the given rows of values (north first) at index.
     Grid addGrid(int index, const std::string& name, const std::string& fileName,
                  std::initializer_list<std::initializer_list<double>> rows) {
@@ -50,16 +36,6 @@ public:
         registry.entry(index).gridName = name;
         registry.entry(index).fileName = fileName;
         return grid;
-    }
-
-    // Writes content as the intern file and opens it as the reader's control file.
-    void open(const std::string& content) {
-        cursor.stream.close();
-        cursor.stream.clear();
-        controlFileName = dir.file("run.ctl.intern");
-        writeFile(controlFileName, content);
-        cursor.stream.open(controlFileName);
-        ASSERT_TRUE(cursor.stream.is_open());
     }
 
     // Descriptions of the FATAL entries of the diagnostics file, in order.
@@ -76,15 +52,10 @@ public:
         return DiagnosticsStream::escape(fatalText.substr(fatalText.find(": ") + 2));
     }
 
-    TempDir dir;
     std::ostringstream console;
-    DiagnosticsStream diag;
-    GridMemory memory;            // allocation, the name "defaults" and the stream
-    std::string controlFileName;  // the reader's control file
-    ControlFileCursor cursor{memory.diagnostics, memory.moduleName, controlFileName};
-    PartServices reader;  // the reader's services
-    GridRegistry registry;
-    std::vector<Grid> grids;  // made by addGrid
+    DiagnosticsStream diag{console, dir.file("diag.xml"), 4};
+    PartServices& reader = services;  // the reader's services
+    std::vector<Grid> grids;          // made by addGrid
 };
 
 }  // namespace korvo_test
