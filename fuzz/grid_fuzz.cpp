@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 reading.part.services.readStack("grid.bin", reading.stack);
             } else {
                 if (ownRows) {
-                    reading.part.services.firstRow = 2;
-                    reading.part.services.lastRow = 4;
+                    reading.part.services.run.firstRow = 2;
+                    reading.part.services.run.lastRow = 4;
                 }
                 if (!allocate) reading.grid = reading.part.matrix(1, kRows, 1, kColumns, kRows);
                 GridReadOptions read;

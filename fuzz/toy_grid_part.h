@@ -19,16 +19,16 @@ constexpr double kZones[kRows][kColumns] = {
 struct GridReadingPart {
     explicit GridReadingPart(DiagnosticsStream* diagnostics) : part(diagnostics, "") {
         part.moduleName = "fuzz";
-        part.services.ncols = kColumns;
-        part.services.nrows = kRows;
-        part.services.firstRow = 1;
-        part.services.lastRow = kRows;
-        part.services.xll = 1000;
-        part.services.yll = 2000;
-        part.services.cellsize = 100;
-        part.services.nodata = -9999;
-        part.services.output.InitialStateDirectory = "";
-        part.services.gridRegistry = &table;
+        part.services.run.ncols = kColumns;
+        part.services.run.nrows = kRows;
+        part.services.run.firstRow = 1;
+        part.services.run.lastRow = kRows;
+        part.services.run.xll = 1000;
+        part.services.run.yll = 2000;
+        part.services.run.cellsize = 100;
+        part.services.run.nodata = -9999;
+        part.services.run.output.InitialStateDirectory = "";
+        part.services.run.gridRegistry = &table;
         zone = part.matrix(1, kRows, 1, kColumns, kRows);
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) zone[r][c] = kZones[r - 1][c - 1] > 0 ? kZones[r - 1][c - 1] : -9999;

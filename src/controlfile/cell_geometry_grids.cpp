@@ -15,12 +15,12 @@ namespace {
 
 // A grid derived from the zone grid: the control file's or created here.
 DerivedGrid findOrCreate(PartServices& services, const char* gridName, const char* suffix, int& readerGridCount) {
-    return findOrCreateDerivedGrid(services, gridName, services.gridRegistry->entry(1).fileName, suffix, kNoFreeGrid,
-                                   readerGridCount);
+    return findOrCreateDerivedGrid(services, gridName, services.run.gridRegistry->entry(1).fileName, suffix,
+                                   kNoFreeGrid, readerGridCount);
 }
 
 const std::string& fileOf(const PartServices& services, const DerivedGrid& size) {
-    return services.gridRegistry->entry(size.index).fileName;
+    return services.run.gridRegistry->entry(size.index).fileName;
 }
 
 // A given cell size (direction "x" or "y") must be above 0.
@@ -57,18 +57,18 @@ std::vector<int> checkCellSizes(PartServices& services, int& readerGridCount) {
     const bool xGiven = !x.created, yGiven = !y.created, aGiven = !a.created;
     writeEntry(services.diagnostics(), "Checking cell sizes for variable Cells...");
 
-    const double c = services.cellsize;
+    const double c = services.run.cellsize;
     const double c2 = c * c;
-    for (int i = 1; i <= services.nrows; ++i) {
+    for (int i = 1; i <= services.run.nrows; ++i) {
         // A grid the control file gives may hold only the catchment's columns.
-        const RowRange held[3] = {GridMemory::storedColumns(x.grid, i, services.ncols),
-                                  GridMemory::storedColumns(y.grid, i, services.ncols),
-                                  GridMemory::storedColumns(a.grid, i, services.ncols)};
-        for (int j = 1; j <= services.ncols; ++j) {
+        const RowRange held[3] = {GridMemory::storedColumns(x.grid, i, services.run.ncols),
+                                  GridMemory::storedColumns(y.grid, i, services.run.ncols),
+                                  GridMemory::storedColumns(a.grid, i, services.run.ncols)};
+        for (int j = 1; j <= services.run.ncols; ++j) {
             if (!insideZoneGrid(services, i, j)) {
                 int k = 0;
                 for (Grid grid : {x.grid, y.grid, a.grid}) {
-                    if (j >= held[k].first && j <= held[k].last) grid[i][j] = services.nodata;
+                    if (j >= held[k].first && j <= held[k].last) grid[i][j] = services.run.nodata;
                     ++k;
                 }
                 continue;
@@ -104,7 +104,7 @@ std::vector<int> checkCellSizes(PartServices& services, int& readerGridCount) {
     }
     for (const DerivedGrid* size : {&a, &x, &y})
         if (size->created) writeDerivedGrid(services, size->index);
-    services.zoneTables.relCellArea = a.grid;
+    services.run.zoneTables.relCellArea = a.grid;
     std::vector<int> created;
     for (const DerivedGrid* size : {&x, &y})
         if (size->created) created.push_back(size->index);
@@ -119,31 +119,31 @@ void makeCoordinateGrids(PartServices& services, int& readerGridCount) {
 
     // Cell sizes in units of the nominal cell size: sums of whole cells stay
     // exact on a regular grid, so its centres are exactly xll + (j - 0.5) c.
-    const double c = services.cellsize;
+    const double c = services.run.cellsize;
     Grid sizeX = findDerivedGrid(services, "CellSizeX");
     Grid sizeY = findDerivedGrid(services, "CellSizeY");
     // A cell a size grid does not hold (beside the catchment's columns) has the nominal size.
-    auto relative = [&](double size) { return size > services.nodata ? size / c : 1.0; };
+    auto relative = [&](double size) { return size > services.run.nodata ? size / c : 1.0; };
 
     if (x.created) {
-        for (int i = 1; i <= services.nrows; ++i) {
-            const HeldRow sizes(sizeX, i, services.ncols, services.nodata);
+        for (int i = 1; i <= services.run.nrows; ++i) {
+            const HeldRow sizes(sizeX, i, services.run.ncols, services.run.nodata);
             double west = 0.0;  // width of the cells west of column j [cells]
-            for (int j = 1; j <= services.ncols; ++j) {
+            for (int j = 1; j <= services.run.ncols; ++j) {
                 const double width = relative(sizes[j]);
                 coordX[i][j] =
-                    insideZoneGrid(services, i, j) ? services.xll + c * (west + 0.5 * width) : services.nodata;
+                    insideZoneGrid(services, i, j) ? services.run.xll + c * (west + 0.5 * width) : services.run.nodata;
                 west += width;
             }
         }
     }
     if (y.created) {
-        for (int j = 1; j <= services.ncols; ++j) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
             double south = 0.0;  // height of the cells south of row i [cells]
-            for (int i = services.nrows; i >= 1; --i) {
-                const double height = relative(HeldRow(sizeY, i, services.ncols, services.nodata)[j]);
-                coordY[i][j] =
-                    insideZoneGrid(services, i, j) ? services.yll + c * (south + 0.5 * height) : services.nodata;
+            for (int i = services.run.nrows; i >= 1; --i) {
+                const double height = relative(HeldRow(sizeY, i, services.run.ncols, services.run.nodata)[j]);
+                coordY[i][j] = insideZoneGrid(services, i, j) ? services.run.yll + c * (south + 0.5 * height)
+                                                              : services.run.nodata;
                 south += height;
             }
         }

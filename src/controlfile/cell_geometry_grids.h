@@ -22,7 +22,7 @@ class PartServices;
 // A given cell size or (where it is used) a given relative area that is not
 // above 0 in a catchment cell, and a disagreement of the three, end the run
 // (FATAL, exit 66). Writes the created grids in the order A, X, Y and sets
-// services.zoneTables.relCellArea to "RelCellArea". Returns the entries of the cell sizes
+// services.run.zoneTables.relCellArea to "RelCellArea". Returns the entries of the cell sizes
 // X and Y it created: no part reads them once the coordinates are made.
 std::vector<int> checkCellSizes(PartServices& services, int& readerGridCount);
 

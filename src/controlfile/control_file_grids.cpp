@@ -37,7 +37,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
     if (count > 0) {
         // The variable grids follow the reader's grids without a gap, so that
         // entries 3..N+2 stay the reader's own.
-        GridRegistry* registry = services_.gridRegistry;
+        GridRegistry* registry = services_.run.gridRegistry;
         const int first = standardGridCount + 3;
         for (int index = first; index < first + count; ++index) {
             if (index > kLastSearchedGridIndex || !registry->entry(index).gridName.empty()) {
@@ -84,18 +84,19 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 options.reportFill = true;
                 services_.readGrid(fileName, grid, options);
             } else {
-                grid = services_.memory.matrix(1, services_.nrows, 1, services_.ncols, services_.nrows);
-                for (int r = 1; r <= services_.nrows; ++r)
-                    for (int c = 1; c <= services_.ncols; ++c)
-                        grid[r][c] =
-                            zone && zone[r] && hasData(zone[r][c], services_.nodata) ? defaultValue : services_.nodata;
+                grid = services_.memory.matrix(1, services_.run.nrows, 1, services_.run.ncols, services_.run.nrows);
+                for (int r = 1; r <= services_.run.nrows; ++r)
+                    for (int c = 1; c <= services_.run.ncols; ++c)
+                        grid[r][c] = zone && zone[r] && hasData(zone[r][c], services_.run.nodata)
+                                         ? defaultValue
+                                         : services_.run.nodata;
             }
             const int index = first + j - 1;
             GridTableEntry& entry = registry->entry(index);
             entry.fillCode = fillCode;
             entry.defaultValue = defaultValue;
             entry.readCode = readFlag;
-            services_.registerGrid(index, fileName, grid, nullptr, 0, identifier, writeCode, 1, services_.nrows);
+            services_.registerGrid(index, fileName, grid, nullptr, 0, identifier, writeCode, 1, services_.run.nrows);
             readFlags_.push_back(readFlag);
             ++variableGridCount_;
             if (identifier == "soil_storage") soilStorage_ = grid;

@@ -76,15 +76,16 @@ void refusePeriodicSetUpGrid(DiagnosticsStream* diagnostics, int line, const std
 
 void checkPeriodicGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
                              Grid grid, int firstRow, int lastRow) {
-    const Grid zones = services.gridRegistry ? services.gridRegistry->entry(1).grid : nullptr;
+    const Grid zones = services.run.gridRegistry ? services.run.gridRegistry->entry(1).grid : nullptr;
     if (!grid || !zones) return;
     for (const CheckedGrid& checked : kCheckedGrids) {
         if (identifier != checked.name) continue;
         for (int r = firstRow; r <= lastRow; ++r) {
-            const RowRange held = GridMemory::storedColumns(grid, r, services.ncols);
+            const RowRange held = GridMemory::storedColumns(grid, r, services.run.ncols);
             for (int c = held.first; c <= held.last; ++c) {
                 const double value = grid[r][c];
-                if (!(zones[r][c] > services.nodata) || (value >= checked.lowest && value <= checked.highest)) continue;
+                if (!(zones[r][c] > services.run.nodata) || (value >= checked.lowest && value <= checked.highest))
+                    continue;
                 failWithEntry(services.diagnostics(), exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName,
                               " (", identifier, ") holds ", value, " at row ", r, ", column ", c,
                               "; accepted: ", checked.accepted);
@@ -107,7 +108,7 @@ std::string periodicGridFileName(const std::string& fileName, StepDate date) {
 }
 
 int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) {
-    GridRegistry* registry = services_.gridRegistry;
+    GridRegistry* registry = services_.run.gridRegistry;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
     for (int index = 3; registry && index <= last; ++index) {
         GridTableEntry& entry = registry->entry(index);
@@ -132,20 +133,20 @@ int ControlFileGrids::updatePeriodicGrids(int standardGridCount, StepDate date) 
 }
 
 void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
-    GridTableEntry& entry = services_.gridRegistry->entry(index);
+    GridTableEntry& entry = services_.run.gridRegistry->entry(index);
     const int firstRow = std::max(entry.firstRow, 1);
-    const int lastRow = std::min(entry.lastRow, services_.nrows);
+    const int lastRow = std::min(entry.lastRow, services_.run.nrows);
     PeriodicGridReading& periodic = entry.periodic;
     if (!periodic.persistent && !periodic.originalGrid && entry.grid) {
         // The first contents, to which a grid that does not persist returns.
-        periodic.originalGrid =
-            services_.memory.matrixLike(entry.grid, entry.firstRow, entry.lastRow, services_.ncols, services_.nrows);
-        GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, services_.ncols);
+        periodic.originalGrid = services_.memory.matrixLike(entry.grid, entry.firstRow, entry.lastRow,
+                                                            services_.run.ncols, services_.run.nrows);
+        GridMemory::copyHeldCells(entry.grid, periodic.originalGrid, firstRow, lastRow, services_.run.ncols);
     }
     periodic.fileName = periodicGridFileName(entry.fileName, date);
     // Into the existing rows: every part keeps the row pointers it holds.
     Grid grid = entry.grid;
-    const GridFileSource source("periodic file of the " + controlFileGridPlace(*services_.gridRegistry, index));
+    const GridFileSource source("periodic file of the " + controlFileGridPlace(*services_.run.gridRegistry, index));
     GridReadOptions options;
     options.fill = GridReadOptions::fillOfCode(entry.fillCode);
     options.verbose = true;
@@ -156,10 +157,10 @@ void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {
-    GridTableEntry& entry = services_.gridRegistry->entry(index);
+    GridTableEntry& entry = services_.run.gridRegistry->entry(index);
     const Grid original = entry.periodic.originalGrid;
     if (!entry.grid || !original) return;
     const int firstRow = std::max(entry.firstRow, 1);
-    const int lastRow = std::min(entry.lastRow, services_.nrows);
-    GridMemory::copyHeldCells(original, entry.grid, firstRow, lastRow, services_.ncols);
+    const int lastRow = std::min(entry.lastRow, services_.run.nrows);
+    GridMemory::copyHeldCells(original, entry.grid, firstRow, lastRow, services_.run.ncols);
 }

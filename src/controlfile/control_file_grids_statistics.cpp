@@ -12,27 +12,27 @@
 #include "framework/text/control_file_cursor.h"
 
 int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecord* records, int recordCount) {
-    GridRegistry* registry = services_.gridRegistry;
+    GridRegistry* registry = services_.run.gridRegistry;
     const int last = std::min(standardGridCount + 2, kLastSearchedGridIndex);
-    const int zoneCount = services_.zoneTables.zoneTable ? std::max(services_.zoneTables.zoneCount, 0) : 0;
+    const int zoneCount = services_.run.zoneTables.zoneTable ? std::max(services_.run.zoneTables.zoneCount, 0) : 0;
     for (int index = 2; registry && index <= last; ++index) {
         GridTableEntry& entry = registry->entry(index);
         if (entry.zoneStatistic.file.empty() || entry.zoneStatistic.writer) continue;
         entry.zoneStatistic.zoneGrid = registry->entry(1).grid;
-        entry.zoneStatistic.zoneIndex = services_.zoneTables.codeToZone;
+        entry.zoneStatistic.zoneIndex = services_.run.zoneTables.codeToZone;
         // Its own zone records: the statistic sums into the first two fields
         // and reads code, area share and area.
         entry.zoneStatistic.zones = new ZoneRecord[static_cast<std::size_t>(zoneCount) + 1];
-        for (int k = 0; k <= zoneCount && services_.zoneTables.zoneTable; ++k) {
-            const ZoneRecord& zone = services_.zoneTables.zoneTable[k];
+        for (int k = 0; k <= zoneCount && services_.run.zoneTables.zoneTable; ++k) {
+            const ZoneRecord& zone = services_.run.zoneTables.zoneTable[k];
             entry.zoneStatistic.zones[k] = ZoneRecord{0.0, 0.0, zone.code, zone.areaFraction, zone.zoneArea};
         }
         statisticEntries_.push_back(index);
-        entry.zoneStatistic.writer =
-            new ZoneStatistic(services_.diagnostics(), services_.zoneTables.relCellArea, services_.nrows,
-                              services_.ncols, entry.zoneStatistic.zones, zoneCount, entry.zoneStatistic.code,
-                              kStatisticPrecision, entry.zoneStatistic.file, services_.output.DefaultOutputDirectory,
-                              services_.output.listCount, services_.output.list);
+        entry.zoneStatistic.writer = new ZoneStatistic(
+            services_.diagnostics(), services_.run.zoneTables.relCellArea, services_.run.nrows, services_.run.ncols,
+            entry.zoneStatistic.zones, zoneCount, entry.zoneStatistic.code, kStatisticPrecision,
+            entry.zoneStatistic.file, services_.run.output.DefaultOutputDirectory, services_.run.output.listCount,
+            services_.run.output.list);
         entry.zoneStatistic.writer->writeHeader(entry.gridName, "(default)", records, recordCount);
     }
     return standardGridCount + 2;
@@ -40,24 +40,24 @@ int ControlFileGrids::createStatistics(int standardGridCount, StatisticFileRecor
 
 void ControlFileGrids::resetStatistics() {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = services_.gridRegistry->entry(index).zoneStatistic.writer)
+        if (ZoneStatistic* statistic = services_.run.gridRegistry->entry(index).zoneStatistic.writer)
             statistic->resetStep();
 }
 
 void ControlFileGrids::accumulateStatistics() {
-    const double nodata = services_.nodata;
+    const double nodata = services_.run.nodata;
     for (int index : statisticEntries_) {
-        const GridTableEntry& entry = services_.gridRegistry->entry(index);
+        const GridTableEntry& entry = services_.run.gridRegistry->entry(index);
         const Grid zone = entry.zoneStatistic.zoneGrid;
         if (!entry.zoneStatistic.writer || !entry.grid || !zone || !entry.zoneStatistic.zoneIndex) continue;
         const int firstRow = std::max(entry.firstRow, 1);
-        const int lastRow = std::min(entry.lastRow, services_.nrows);
+        const int lastRow = std::min(entry.lastRow, services_.run.nrows);
         for (int r = firstRow; r <= lastRow; ++r) {
             if (!entry.grid[r] || !zone[r]) continue;
             const ColumnRange columns = catchmentColumns(services_, r);
             for (int c = columns.first; c <= columns.last; ++c) {
                 const double code = zone[r][c];
-                if (code == nodata || code < 0.0 || code > services_.zoneTables.maxZoneCode) continue;
+                if (code == nodata || code < 0.0 || code > services_.run.zoneTables.maxZoneCode) continue;
                 const double value = entry.grid[r][c];
                 // A cell without a value would pull the zone mean towards nodata.
                 if (!hasData(value, nodata)) continue;
@@ -70,13 +70,13 @@ void ControlFileGrids::accumulateStatistics() {
 
 void ControlFileGrids::evaluateStatistics(StepDate date) {
     for (int index : statisticEntries_)
-        if (ZoneStatistic* statistic = services_.gridRegistry->entry(index).zoneStatistic.writer)
+        if (ZoneStatistic* statistic = services_.run.gridRegistry->entry(index).zoneStatistic.writer)
             statistic->endStep(date);
 }
 
 void ControlFileGrids::writeStatistics() {
     for (int index : statisticEntries_) {
-        ZoneStatistic* statistic = services_.gridRegistry->entry(index).zoneStatistic.writer;
+        ZoneStatistic* statistic = services_.run.gridRegistry->entry(index).zoneStatistic.writer;
         if (!statistic || !statistic->isActive() || statistic->bufferedRows() == 0) continue;
         // The interrupt handler is installed again once the rows are written.
         CtrlCIgnored ctrlC(installCtrlCHandler);
@@ -90,7 +90,7 @@ void ControlFileGrids::writeStatistics() {
 
 void ControlFileGrids::finishStatistics() {
     for (int index : statisticEntries_) {
-        GridTableEntry& entry = services_.gridRegistry->entry(index);
+        GridTableEntry& entry = services_.run.gridRegistry->entry(index);
         // The statistic writes its pending rows while it ends.
         delete entry.zoneStatistic.writer;
         entry.zoneStatistic.writer = nullptr;

@@ -27,7 +27,7 @@ ControlFileReader::ControlFileReader(DiagnosticsStream* diagnostics, const std::
         statisticRecordCount_ = statisticRecordCount;
         writeEntry(diagnostics, "file ", "defltuzr", ", compiled at ", __DATE__, ", ", __TIME__);
         moduleName = "defaults";
-        services.gridRegistry = gridRegistry;
+        services.run.gridRegistry = gridRegistry;
     });
 }
 
@@ -44,36 +44,36 @@ ControlFileReader::~ControlFileReader() {
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
-    deleteMultilayerLanduseTable(services.tables.multilayerLanduse);
-    services.tables.multilayerLanduse = nullptr;
-    deleteLanduseTable(services.tables.landuse);
-    services.tables.landuse = nullptr;
-    deleteSoilTable(services.tables.soil);
-    services.tables.soil = nullptr;
-    deleteIrrigationTable(services.tables.irrigation);
-    services.tables.irrigation = nullptr;
-    services.zoneTables.rowRange = nullptr;
-    services.zoneTables.codeToZone = nullptr;
-    services.zoneTables.zoneTable = nullptr;
+    deleteMultilayerLanduseTable(services.run.tables.multilayerLanduse);
+    services.run.tables.multilayerLanduse = nullptr;
+    deleteLanduseTable(services.run.tables.landuse);
+    services.run.tables.landuse = nullptr;
+    deleteSoilTable(services.run.tables.soil);
+    services.run.tables.soil = nullptr;
+    deleteIrrigationTable(services.run.tables.irrigation);
+    services.run.tables.irrigation = nullptr;
+    services.run.zoneTables.rowRange = nullptr;
+    services.run.zoneTables.codeToZone = nullptr;
+    services.run.zoneTables.zoneTable = nullptr;
     rowRangeStorage_.clear();
     codeToZoneStorage_.clear();
     zoneTableStorage_.clear();
     // The region map and region table are released here by the region set-up.
-    services.output.list = nullptr;
+    services.run.output.list = nullptr;
     settings_.outputListCodes.clear();
-    services.output.InitialStateDirectory.clear();
-    services.output.DefaultOutputDirectory.clear();
+    services.run.output.InitialStateDirectory.clear();
+    services.run.output.DefaultOutputDirectory.clear();
 }
 
 void ControlFileReader::releaseGrids() {
-    if (!services.gridRegistry) return;
+    if (!services.run.gridRegistry) return;
     const int last = std::min(standardGridCount_ + 2, kLastSearchedGridIndex);
     // The zonal statistics of the entries 2 to N+2 with a "statfile" have
     // ended before (finishGridStatistics).
     for (int i = 1; i <= last; ++i) {
-        GridTableEntry& entry = services.gridRegistry->entry(i);
-        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
-        freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, services.ncols);
+        GridTableEntry& entry = services.run.gridRegistry->entry(i);
+        freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.run.ncols);
+        freeMatrix(entry.periodic.originalGrid, entry.firstRow, entry.lastRow, 1, services.run.ncols);
         freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
         entry.periodic.originalGrid = nullptr;
         services.unregisterGrid(i);
@@ -189,18 +189,18 @@ void ControlFileReader::stageLanduseTables() {
 }
 
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
-    deleteMultilayerLanduseTable(services.tables.multilayerLanduse);
-    services.tables.multilayerLanduse = nullptr;
-    services.tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
+    deleteMultilayerLanduseTable(services.run.tables.multilayerLanduse);
+    services.run.tables.multilayerLanduse = nullptr;
+    services.run.tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
 }
 
 void ControlFileReader::readLanduseTable(int variant) {
-    deleteLanduseTable(services.tables.landuse);
-    services.tables.landuse = nullptr;
-    services.tables.landuse = ::readLanduseTable(cursor, variant);
+    deleteLanduseTable(services.run.tables.landuse);
+    services.run.tables.landuse = nullptr;
+    services.run.tables.landuse = ::readLanduseTable(cursor, variant);
 }
 
-void ControlFileReader::stageSoilTable() { services.tables.soil = readSoilTable(cursor, kModelVariant); }
+void ControlFileReader::stageSoilTable() { services.run.tables.soil = readSoilTable(cursor, kModelVariant); }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
     irrigationSwitch_ = 0;
@@ -211,7 +211,7 @@ void ControlFileReader::stageIrrigationAndRadiation() {
 }
 
 void ControlFileReader::stageRelativeCellArea() {
-    services.zoneTables.relCellArea = services.optionalGrid("RelCellArea");
+    services.run.zoneTables.relCellArea = services.optionalGrid("RelCellArea");
 }
 
 void ControlFileReader::stageCellSizes() {
@@ -228,14 +228,14 @@ void ControlFileReader::stageCoordinateGrids() {
 }
 
 void ControlFileReader::stageMaximumElevation() {
-    elevationModel_ = services.gridRegistry->entry(2).grid;
+    elevationModel_ = services.run.gridRegistry->entry(2).grid;
     maximumElevation_ = findGridMaximum(services, 2);
 }
 
 void ControlFileReader::stageIrrigationCodes() {
     if (irrigationSwitch_ == 0) {
         // The reader hands over no irrigation table.
-        services.tables.irrigation = nullptr;
+        services.run.tables.irrigation = nullptr;
         return;
     }
     writeEntry(diagnostics, "check_irrig_Codes");
@@ -246,7 +246,7 @@ void ControlFileReader::stageIrrigationCodes() {
 void ControlFileReader::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
     writeEntry(diagnostics, "check_SOIL_Codes...");
-    checkSoilCodes(services, services.findGrid("soil_types", false), services.tables.soil);
+    checkSoilCodes(services, services.findGrid("soil_types", false), services.run.tables.soil);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -254,7 +254,7 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    startUpGrids_.push_back(makeSoilGrids(services, services.tables.soil, standardGridCount_));
+    startUpGrids_.push_back(makeSoilGrids(services, services.run.tables.soil, standardGridCount_));
     writeEntry(diagnostics, "...ok");
 }
 
@@ -311,32 +311,32 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.referenceMeridian = settings_.referenceMeridian;
     settings.timeShift = settings_.timeShift;
     settings.meteoNames = settings_.meteoNames;
-    settings.outputListCount = services.output.listCount;
-    settings.outputList = services.output.list;
+    settings.outputListCount = services.run.output.listCount;
+    settings.outputList = services.run.output.list;
     settings.standardGridCount = standardGridCount_;
-    settings.zoneTables = services.zoneTables;
-    settings.ncols = services.ncols;
-    settings.nrows = services.nrows;
-    settings.firstRow = services.firstRow;
-    settings.lastRow = services.lastRow;
-    settings.xll = services.xll;
-    settings.yll = services.yll;
-    settings.cellsize = services.cellsize;
-    settings.nodata = services.nodata;
+    settings.zoneTables = services.run.zoneTables;
+    settings.ncols = services.run.ncols;
+    settings.nrows = services.run.nrows;
+    settings.firstRow = services.run.firstRow;
+    settings.lastRow = services.run.lastRow;
+    settings.xll = services.run.xll;
+    settings.yll = services.run.yll;
+    settings.cellsize = services.run.cellsize;
+    settings.nodata = services.run.nodata;
     settings.start = settings_.start;
     settings.end = services.period.end;
-    settings.landuseTable = services.tables.landuse;
-    settings.soilTable = services.tables.soil;
-    settings.irrigationTable = kModelVariant == 2 ? services.tables.irrigation : nullptr;
-    settings.multilayerLanduseTable = services.tables.multilayerLanduse;
-    settings.WriteAsciiGrids = services.output.WriteAsciiGrids;
-    settings.WriteDoubleGrids = services.output.WriteDoubleGrids;
-    settings.WriteNetcdfGrids = services.output.WriteNetcdfGrids;
-    settings.InitialStateDirectory = services.output.InitialStateDirectory;
-    settings.DefaultOutputDirectory = services.output.DefaultOutputDirectory;
-    settings.cellsPerInstance = services.instances.cellsPerInstance;
-    settings.cellListA = services.instances.cellListA;
-    settings.cellListB = services.instances.cellListB;
+    settings.landuseTable = services.run.tables.landuse;
+    settings.soilTable = services.run.tables.soil;
+    settings.irrigationTable = kModelVariant == 2 ? services.run.tables.irrigation : nullptr;
+    settings.multilayerLanduseTable = services.run.tables.multilayerLanduse;
+    settings.WriteAsciiGrids = services.run.output.WriteAsciiGrids;
+    settings.WriteDoubleGrids = services.run.output.WriteDoubleGrids;
+    settings.WriteNetcdfGrids = services.run.output.WriteNetcdfGrids;
+    settings.InitialStateDirectory = services.run.output.InitialStateDirectory;
+    settings.DefaultOutputDirectory = services.run.output.DefaultOutputDirectory;
+    settings.cellsPerInstance = services.run.instances.cellsPerInstance;
+    settings.cellListA = services.run.instances.cellListA;
+    settings.cellListB = services.run.instances.cellListB;
     internFileName_.clear();
     return 0;
 }

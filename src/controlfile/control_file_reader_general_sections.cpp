@@ -88,8 +88,8 @@ void ControlFileReader::readOutputInterval() {
     }
     if (settings_.intervalMinutes < 0) settings_.intervalMinutes = 0;
     readOutputKeyBlock();
-    warnPrefixNamingFolder(diagnostics, "DefaultOutputDirectory", services.output.DefaultOutputDirectory);
-    warnPrefixNamingFolder(diagnostics, "InitialStateDirectory", services.output.InitialStateDirectory);
+    warnPrefixNamingFolder(diagnostics, "DefaultOutputDirectory", services.run.output.DefaultOutputDirectory);
+    warnPrefixNamingFolder(diagnostics, "InitialStateDirectory", services.run.output.InitialStateDirectory);
 }
 
 void ControlFileReader::readOutputList() {
@@ -97,16 +97,17 @@ void ControlFileReader::readOutputList() {
     cursor.findSection("[output_list]", true);
     const SectionDefinition& list = outputListSection();
     std::string line;
-    cursor.readValue(cursor.stream, list.at("count").format, &services.output.listCount, list.at("count").label, line);
-    requireCount("[output_list]", "number of subbasins in output list", services.output.listCount, 0,
+    cursor.readValue(cursor.stream, list.at("count").format, &services.run.output.listCount, list.at("count").label,
+                     line);
+    requireCount("[output_list]", "number of subbasins in output list", services.run.output.listCount, 0,
                  kMaxOutputListCount);
     std::vector<int>& codes = settings_.outputListCodes;
-    codes.assign(static_cast<std::size_t>(services.output.listCount) + 1, 0);
-    codes[0] = services.output.listCount;
-    for (int i = 1; i <= services.output.listCount; ++i)
+    codes.assign(static_cast<std::size_t>(services.run.output.listCount) + 1, 0);
+    codes[0] = services.run.output.listCount;
+    for (int i = 1; i <= services.run.output.listCount; ++i)
         cursor.readValue(cursor.stream, list.at("codes").format, &codes[static_cast<std::size_t>(i)],
                          list.at("codes").label, line);
-    for (int i = 1; i < services.output.listCount; ++i) {
+    for (int i = 1; i < services.run.output.listCount; ++i) {
         if (codes[static_cast<std::size_t>(i)] >= codes[static_cast<std::size_t>(i) + 1]) {
             failWithEntry(diagnostics, exit_code::kOutputListOrder,
                           "FATAL: \nError in control file: order of subbasin codes in output_list!\n"
@@ -115,7 +116,7 @@ void ControlFileReader::readOutputList() {
                           "than the codes has to be arranged in ascendend order\n.look in [output_list]\n");
         }
     }
-    services.output.list = codes.data();
+    services.run.output.list = codes.data();
 }
 
 void ControlFileReader::readMeteoNames() {
@@ -156,11 +157,11 @@ void ControlFileReader::readOutputKeyBlock() {
     };
     const SectionDefinition& declared = outputIntervalKeys();
     const Key keys[] = {
-        {declared.at("WriteAsciiGrids").name, &services.output.WriteAsciiGrids, nullptr},
-        {declared.at("WriteDoubleGrids").name, &services.output.WriteDoubleGrids, nullptr},
-        {declared.at("WriteNetcdfGrids").name, &services.output.WriteNetcdfGrids, nullptr},
-        {declared.at("InitialStateDirectory").name, nullptr, &services.output.InitialStateDirectory},
-        {declared.at("DefaultOutputDirectory").name, nullptr, &services.output.DefaultOutputDirectory},
+        {declared.at("WriteAsciiGrids").name, &services.run.output.WriteAsciiGrids, nullptr},
+        {declared.at("WriteDoubleGrids").name, &services.run.output.WriteDoubleGrids, nullptr},
+        {declared.at("WriteNetcdfGrids").name, &services.run.output.WriteNetcdfGrids, nullptr},
+        {declared.at("InitialStateDirectory").name, nullptr, &services.run.output.InitialStateDirectory},
+        {declared.at("DefaultOutputDirectory").name, nullptr, &services.run.output.DefaultOutputDirectory},
     };
     std::string line;
     for (std::streampos lineAt = cursor.stream.tellg(); readLine(cursor.stream, line); lineAt = cursor.stream.tellg()) {

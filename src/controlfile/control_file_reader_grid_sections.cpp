@@ -66,12 +66,12 @@ void requireElevationInCatchment(DiagnosticsStream* diagnostics, const std::stri
 
 void ControlFileReader::readGridSections() {
     std::string line;
-    GridTableEntry& zoneEntry = services.gridRegistry->entry(1);
+    GridTableEntry& zoneEntry = services.run.gridRegistry->entry(1);
     cursor.findSection("[zone_grid]", true);
     readSectionRows(cursor, {{zoneGridSection(), "zone grid", &zoneEntry.fileName}});
     zoneEntry.gridName = "[zone_grid]";
 
-    GridTableEntry& elevationEntry = services.gridRegistry->entry(2);
+    GridTableEntry& elevationEntry = services.run.gridRegistry->entry(2);
     cursor.findSection("[elevation_model]", true);
     readSectionRows(cursor, {{elevationModelSection(), "elevation model", &elevationEntry.fileName}});
     elevationEntry.gridName = "[elevation_model]";
@@ -91,7 +91,7 @@ void ControlFileReader::readStandardGridLine(int t) {
     readEntryLine(cursor.stream, line);  // empty at the end of the file
     cursor.stream.clear();
 
-    GridTableEntry& entry = services.gridRegistry->entry(t + 2);
+    GridTableEntry& entry = services.run.gridRegistry->entry(t + 2);
     std::istringstream items(line);
     std::string fileName, identifier;
     int fillCode = 0;
@@ -164,18 +164,18 @@ void ControlFileReader::readStandardGridLine(int t) {
     // The netCDF output takes the coordinates of its cells from these grids.
     if (identifier == "latitude") {
         writeEntry(diagnostics, "found latitude grid on position: ", t);
-        services.gridRegistry->coordinateGrids.latitudeGridFound = true;
-        services.gridRegistry->coordinateGrids.latitudeGridIndex = t + 2;
+        services.run.gridRegistry->coordinateGrids.latitudeGridFound = true;
+        services.run.gridRegistry->coordinateGrids.latitudeGridIndex = t + 2;
     } else if (identifier == "longitude") {
         writeEntry(diagnostics, "found longitude grid on position: ", t);
-        services.gridRegistry->coordinateGrids.longitudeGridFound = true;
-        services.gridRegistry->coordinateGrids.longitudeGridIndex = t + 2;
+        services.run.gridRegistry->coordinateGrids.longitudeGridFound = true;
+        services.run.gridRegistry->coordinateGrids.longitudeGridIndex = t + 2;
     }
 }
 
 void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCorner, double& yllCorner,
                                          double& cellSize, double& nodataValue) {
-    const std::string name = inputFileName(services.gridRegistry->entry(1).fileName);
+    const std::string name = inputFileName(services.run.gridRegistry->entry(1).fileName);
     // Start-up: no interrupt handler is installed yet.
     CtrlCIgnored ignored(restoreDefaultCtrlC);
     std::error_code folderError;
@@ -256,39 +256,40 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
 
 void ControlFileReader::rankZones(GridRegistry* registry, Grid relativeCellArea, int columns, int rows,
                                   double nodataValue) {
-    if (services.instances.rank != 0) return;
+    if (services.run.instances.rank != 0) return;
     ZoneGridSource source;
     source.cells = registry->entry(1).grid;
     source.nrows = rows;
     source.ncols = columns;
     source.nodata = nodataValue;
     source.relativeCellArea = relativeCellArea;
-    source.cellSize = services.cellsize;
+    source.cellSize = services.run.cellsize;
     source.fileName = registry->entry(1).fileName;
     source.moduleName = moduleName;
     ZoneRanking ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::ZoneGrid);
     zoneTableStorage_ = std::move(ranking.zones);
     codeToZoneStorage_ = std::move(ranking.codeToZone);
     rowRangeStorage_ = std::move(ranking.rowRange);
-    services.zoneTables.zoneTable = zoneTableStorage_.data();
-    services.zoneTables.codeToZone = codeToZoneStorage_.data();
-    services.zoneTables.rowRange = rowRangeStorage_.data();
-    services.zoneTables.zoneCount = ranking.zoneCount;
-    services.zoneTables.maxZoneCode = ranking.maxZoneCode;
+    services.run.zoneTables.zoneTable = zoneTableStorage_.data();
+    services.run.zoneTables.codeToZone = codeToZoneStorage_.data();
+    services.run.zoneTables.rowRange = rowRangeStorage_.data();
+    services.run.zoneTables.zoneCount = ranking.zoneCount;
+    services.run.zoneTables.maxZoneCode = ranking.maxZoneCode;
 }
 
 void ControlFileReader::stageModelGrid() {
     zoneGrid_ = nullptr;
     elevationModel_ = nullptr;
-    readGridGeometry(services.ncols, services.nrows, services.xll, services.yll, services.cellsize, services.nodata);
-    services.firstRow = 1;
-    services.lastRow = services.nrows;
+    readGridGeometry(services.run.ncols, services.run.nrows, services.run.xll, services.run.yll, services.run.cellsize,
+                     services.run.nodata);
+    services.run.firstRow = 1;
+    services.run.lastRow = services.run.nrows;
     readAndRegisterGrid(1, 0, false);
-    zoneGrid_ = services.gridRegistry->entry(1).grid;
+    zoneGrid_ = services.run.gridRegistry->entry(1).grid;
     readAndRegisterGrid(2, 0, true);
-    elevationModel_ = services.gridRegistry->entry(2).grid;
-    requireElevationInCatchment(diagnostics, services.gridRegistry->entry(2).fileName, zoneGrid_, elevationModel_,
-                                services.nrows, services.ncols, services.nodata);
+    elevationModel_ = services.run.gridRegistry->entry(2).grid;
+    requireElevationInCatchment(diagnostics, services.run.gridRegistry->entry(2).fileName, zoneGrid_, elevationModel_,
+                                services.run.nrows, services.run.ncols, services.run.nodata);
     const int riverLinks = services.findGrid("river_links", true);
     if (riverLinks > 0) readAndRegisterGrid(riverLinks, 0, true);
     createParallelRegions();
@@ -301,12 +302,12 @@ void ControlFileReader::createParallelRegions() {
 }
 
 void ControlFileReader::stageZoneRanking() {
-    rankZones(services.gridRegistry, nullptr, services.ncols, services.nrows, services.nodata);
+    rankZones(services.run.gridRegistry, nullptr, services.run.ncols, services.run.nrows, services.run.nodata);
 }
 
 void ControlFileReader::stageStandardGrids() {
     for (int index = 3; index <= standardGridCount_ + 2; ++index) {
-        GridTableEntry& entry = services.gridRegistry->entry(index);
+        GridTableEntry& entry = services.run.gridRegistry->entry(index);
         if (entry.grid || entry.gridName == "river_links") continue;
         if (entry.readCode >= 1) {
             readAndRegisterGrid(index, entry.fillCode, true);
@@ -314,18 +315,19 @@ void ControlFileReader::stageStandardGrids() {
             // A grid of the default value wherever the zone grid has a zone:
             // it has no values outside the catchment's columns.
             Grid grid = services.catchmentMatrix();
-            for (int r = 1; r <= services.nrows; ++r) {
-                const RowRange held = storedColumns(grid, r, services.ncols);
+            for (int r = 1; r <= services.run.nrows; ++r) {
+                const RowRange held = storedColumns(grid, r, services.run.ncols);
                 for (int c = held.first; c <= held.last; ++c)
-                    grid[r][c] = zoneGrid_[r][c] == services.nodata ? services.nodata : entry.defaultValue;
+                    grid[r][c] = zoneGrid_[r][c] == services.run.nodata ? services.run.nodata : entry.defaultValue;
             }
             services.registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1,
-                                  services.nrows);
+                                  services.run.nrows);
         }
         if (!entry.periodic.persistent) {
             // A periodic grid that does not persist falls back to this copy.
-            entry.periodic.originalGrid = matrixLike(entry.grid, 1, services.nrows, services.ncols, services.nrows);
-            copyHeldCells(entry.grid, entry.periodic.originalGrid, 1, services.nrows, services.ncols);
+            entry.periodic.originalGrid =
+                matrixLike(entry.grid, 1, services.run.nrows, services.run.ncols, services.run.nrows);
+            copyHeldCells(entry.grid, entry.periodic.originalGrid, 1, services.run.nrows, services.run.ncols);
         }
     }
     writeEntry(diagnostics, "before reading variable grids", 0);
@@ -333,20 +335,21 @@ void ControlFileReader::stageStandardGrids() {
 }
 
 void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool reportFill) {
-    GridTableEntry& entry = services.gridRegistry->entry(index);
+    GridTableEntry& entry = services.run.gridRegistry->entry(index);
     Grid grid = nullptr;
-    const GridFileSource source(controlFileGridPlace(*services.gridRegistry, index));
+    const GridFileSource source(controlFileGridPlace(*services.run.gridRegistry, index));
     GridReadOptions options = GridReadOptions::newGrid();
     options.fill = GridReadOptions::fillOfCode(fillMode);
     options.verbose = true;
     options.fillValue = entry.defaultValue;
     options.reportFill = reportFill;
     services.readGrid(entry.fileName, grid, options);
-    services.registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1, services.nrows);
+    services.registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1,
+                          services.run.nrows);
 }
 
 std::string ControlFileReader::inputFileName(const std::string& name) const {
     std::string path = name;
-    prefixPath(services.output.InitialStateDirectory, path);
+    prefixPath(services.run.output.InitialStateDirectory, path);
     return path;
 }

@@ -2,8 +2,8 @@
 #include "controlfile/control_file_reader.h"
 
 void ControlFileReader::readSpinUp(int& spinUpSwitch, int& preSpinUp, int& repeatCount, std::vector<HruRecord>& hrus) {
-    services.instances.rank = 0;
-    services.instances.count = 1;
+    services.run.instances.rank = 0;
+    services.run.instances.count = 1;
     SpinUpSettings settings;
     readSpinUpSettings(services, cursor, settings, standardGridCount_);
     spinUpSwitch = settings.spinUpSwitch;

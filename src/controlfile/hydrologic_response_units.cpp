@@ -54,10 +54,11 @@ private:
 template <typename Visit>
 void forOwnCells(PartServices& services, Visit visit) {
     const Grid regions = services.optionalGrid("MPIRegions");
-    for (int r = std::max(services.firstRow, 1); r <= std::min(services.lastRow, services.nrows); ++r) {
+    for (int r = std::max(services.run.firstRow, 1); r <= std::min(services.run.lastRow, services.run.nrows); ++r) {
         const ColumnRange columns = catchmentColumns(services, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(services, r, c) && (!regions || regions[r][c] == services.instances.rank)) visit(r, c);
+            if (insideZoneGrid(services, r, c) && (!regions || regions[r][c] == services.run.instances.rank))
+                visit(r, c);
     }
 }
 
@@ -67,8 +68,8 @@ Grid createHruGrid(PartServices& services, const std::string& name, const std::s
     const DerivedGrid created = findOrCreateDerivedGrid(services, name, sourceFile, suffix, message, readerGridCount);
     index = created.index;
     // A grid of that name the control file gave may hold only the catchment's columns.
-    forEachHeldCell(created.grid, 1, services.nrows, services.ncols,
-                    [&](int r, int c) { created.grid[r][c] = services.nodata; });
+    forEachHeldCell(created.grid, 1, services.run.nrows, services.run.ncols,
+                    [&](int r, int c) { created.grid[r][c] = services.run.nodata; });
     return created.grid;
 }
 
@@ -78,30 +79,30 @@ void renumberHruGrid(PartServices& services, SpinUpSettings& settings, int& read
     if (hruIndex == 0)
         failWithEntry(services.diagnostics(), exit_code::kHruGridMissing, "FATAL: standard grid with identifier ",
                       "HydrologicResponseUnits", " not found (Hydrologic Respond Units, HRU; used for SpinUp mode)");
-    const std::string sourceFile = services.gridRegistry->entry(hruIndex).fileName;
+    const std::string sourceFile = services.run.gridRegistry->entry(hruIndex).fileName;
     int masterIndex = 0;
     const Grid master = createHruGrid(services, "MasterHydrologicResponseUnits", sourceFile, ".intern.hrumaster",
                                       kNoFreeMasterGrid, readerGridCount, masterIndex);
-    const Grid hru = services.gridRegistry->entry(hruIndex).grid;
+    const Grid hru = services.run.gridRegistry->entry(hruIndex).grid;
     HruNumbering numbering(settings.hrus, master);
     forOwnCells(services, [&](int r, int c) {
         // A cell without an HRU value belongs to none.
-        if (!hasData(hru[r][c], services.nodata)) return;
+        if (!hasData(hru[r][c], services.run.nodata)) return;
         char key[64];
         std::snprintf(key, sizeof key, "%0.lf", hru[r][c]);
         hru[r][c] = numbering.numberOf(key, r, c);
     });
-    if (services.instances.rank != 0) return;
+    if (services.run.instances.rank != 0) return;
     // The renumbered grid is written beside its file, which keeps the values as read.
     services.writeGrid(derivedGridPath(services, internFileName(sourceFile, ".intern.hru")), hru,
-                       GridWriteFormat::of(services.output));
+                       GridWriteFormat::of(services.run.output));
     writeDerivedGrid(services, masterIndex);
 }
 
 // HRUs from the classes of the classification grids.
 void classifyHrus(PartServices& services, const std::vector<ClassificationGrid>& grids, SpinUpSettings& settings,
                   int& readerGridCount) {
-    const std::string zoneFile = services.gridRegistry->entry(1).fileName;
+    const std::string zoneFile = services.run.gridRegistry->entry(1).fileName;
     int allIndex = 0;
     int masterIndex = 0;
     const Grid all = createHruGrid(services, "All_HydrologicResponseUnits", zoneFile, ".intern.hruall", kNoFreeHruGrid,
@@ -114,7 +115,7 @@ void classifyHrus(PartServices& services, const std::vector<ClassificationGrid>&
         key.clear();
         for (const ClassificationGrid& g : grids) {
             double value = g.grid[r][c];
-            if (!hasData(value, services.nodata)) break;
+            if (!hasData(value, services.run.nodata)) break;
             if (g.spacing.find("sqrt") != std::string::npos) value = std::sqrt(std::fabs(value));
             const double classNumber = std::floor(value / g.width);
             if (classNumber > kHighestHruClass)
@@ -129,7 +130,7 @@ void classifyHrus(PartServices& services, const std::vector<ClassificationGrid>&
         }
         if (!key.empty()) all[r][c] = numbering.numberOf(key, r, c);
     });
-    if (services.instances.rank != 0) return;
+    if (services.run.instances.rank != 0) return;
     writeDerivedGrid(services, allIndex);
     writeDerivedGrid(services, masterIndex);
 }
@@ -169,7 +170,7 @@ void readSpinUpSettings(PartServices& services, ControlFileCursor& cursor, SpinU
         settings.repeatCount = 0;
         return;
     }
-    for (ClassificationGrid& g : grids) g.grid = services.gridRegistry->entry(services.requireGrid(g.name)).grid;
+    for (ClassificationGrid& g : grids) g.grid = services.run.gridRegistry->entry(services.requireGrid(g.name)).grid;
     if (grids.empty())
         renumberHruGrid(services, settings, readerGridCount);
     else

@@ -18,14 +18,14 @@ constexpr double kFirstInvalidLink = 2147483648.0;  // 2^31
 int registerEmptyGrid(PartServices& services, const char* gridName, int& readerGridCount) {
     const int index = freeGridIndex(
         services, {"FATAL: when trying to create MPI-Regions: no free grid found in memory (at position ", ")"});
-    services.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, services.nrows);
+    services.registerGrid(index, "", nullptr, nullptr, 0, gridName, 0, 1, services.run.nrows);
     ++readerGridCount;
     return index;
 }
 
 Grid filledGrid(PartServices& services, int lastColumn, double value) {
-    Grid grid = services.memory.matrix(1, services.nrows, 1, lastColumn, services.nrows);
-    for (int i = 1; i <= services.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
+    Grid grid = services.memory.matrix(1, services.run.nrows, 1, lastColumn, services.run.nrows);
+    for (int i = 1; i <= services.run.nrows; ++i) std::fill(grid[i], grid[i] + lastColumn + 1, value);
     return grid;
 }
 
@@ -46,9 +46,9 @@ int linkNumber(PartServices& services, Grid riverLinks, const std::string& fileN
 // and the number of those cells.
 int countRuns(const PartServices& services, const double* row, int& leading) {
     leading = 0;
-    while (leading < services.ncols && row[leading + 1] == services.nodata) ++leading;
+    while (leading < services.run.ncols && row[leading + 1] == services.run.nodata) ++leading;
     int runs = 0;
-    for (int j = leading + 1; j <= services.ncols; ++j)
+    for (int j = leading + 1; j <= services.run.ncols; ++j)
         if (j == leading + 1 || row[j] != row[j - 1]) ++runs;
     return runs;
 }
@@ -67,22 +67,23 @@ void refuseParallelRegionGridName(DiagnosticsStream* diagnostics, const std::str
 
 void ParallelRegions::create(PartServices& services, const std::string& controlFileName, int& readerGridCount) {
     DiagnosticsStream* diag = services.diagnostics();
-    const int instances = std::max(services.instances.count, 1);
-    const int me = services.instances.rank;
-    const int nrows = services.nrows;
-    const int ncols = services.ncols;
-    const double nodata = services.nodata;
-    services.firstRow = 1;
-    services.lastRow = nrows;
+    const int instances = std::max(services.run.instances.count, 1);
+    const int me = services.run.instances.rank;
+    const int nrows = services.run.nrows;
+    const int ncols = services.run.ncols;
+    const double nodata = services.run.nodata;
+    services.run.firstRow = 1;
+    services.run.lastRow = nrows;
 
     regionsIndex = registerEmptyGrid(services, "MPIRegions", readerGridCount);
-    regions = services.gridRegistry->entry(regionsIndex).grid = filledGrid(services, ncols, nodata);
+    regions = services.run.gridRegistry->entry(regionsIndex).grid = filledGrid(services, ncols, nodata);
 
     // River cells, grouped into links.
     int riverIndex = 0;
     Grid riverLinks = findDerivedGrid(services, "river_links", &riverIndex);
-    const std::string riverFile = riverIndex > 0 ? services.gridRegistry->entry(riverIndex).fileName : std::string();
-    Grid elevation = services.gridRegistry->entry(2).grid;
+    const std::string riverFile =
+        riverIndex > 0 ? services.run.gridRegistry->entry(riverIndex).fileName : std::string();
+    Grid elevation = services.run.gridRegistry->entry(2).grid;
     std::vector<RiverLinkCell> riverCells;
     long long regularCount = 0;
     for (int i = 1; i <= nrows; ++i) {
@@ -173,14 +174,14 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();
-    services.instances.cellsPerInstance = cellsPerInstance.data();
-    services.instances.cellListA = cellListA.get();
-    services.instances.cellListB = cellListB.get();
+    services.run.instances.cellsPerInstance = cellsPerInstance.data();
+    services.run.instances.cellListA = cellListA.get();
+    services.run.instances.cellListB = cellListB.get();
 }
 
 void ParallelRegions::createHelper(PartServices& services, int& readerGridCount) {
-    const int nrows = services.nrows;
-    const int ncols = services.ncols;
+    const int nrows = services.run.nrows;
+    const int ncols = services.run.ncols;
     helperIndex = registerEmptyGrid(services, "MPIHelper", readerGridCount);
     // Each row as long as its code needs: 2 x runs + 1 positions, at least
     // those of the model grid.
@@ -189,7 +190,8 @@ void ParallelRegions::createHelper(PartServices& services, int& readerGridCount)
         int leading = 0;
         helperWidth = std::max(helperWidth, 2 * countRuns(services, regions[i], leading));
     }
-    helper = services.gridRegistry->entry(helperIndex).grid = services.memory.matrix(1, nrows, 1, helperWidth, nrows);
+    helper = services.run.gridRegistry->entry(helperIndex).grid =
+        services.memory.matrix(1, nrows, 1, helperWidth, nrows);
     for (int i = 1; i <= nrows; ++i) {
         int leading = 0;
         countRuns(services, regions[i], leading);
@@ -206,14 +208,14 @@ void ParallelRegions::createHelper(PartServices& services, int& readerGridCount)
 }
 
 void ParallelRegions::createHalo(PartServices& services, int& readerGridCount) {
-    const int nrows = services.nrows;
-    const int ncols = services.ncols;
-    const double nodata = services.nodata;
-    const int me = services.instances.rank;
+    const int nrows = services.run.nrows;
+    const int ncols = services.run.ncols;
+    const double nodata = services.run.nodata;
+    const int me = services.run.instances.rank;
     haloIndex = registerEmptyGrid(services, "MPIHalo", readerGridCount);
-    halo = services.gridRegistry->entry(haloIndex).grid = filledGrid(services, ncols, nodata);
+    halo = services.run.gridRegistry->entry(haloIndex).grid = filledGrid(services, ncols, nodata);
     // Cells of other instances next to one of this instance (8-neighbourhood).
-    for (int i = services.firstRow; i <= services.lastRow; ++i)
+    for (int i = services.run.firstRow; i <= services.run.lastRow; ++i)
         for (int j = 1; j <= ncols; ++j) {
             if (regions[i][j] != me) continue;
             for (int k = std::max(1, i - 1); k <= std::min(nrows, i + 1); ++k)
@@ -224,8 +226,8 @@ void ParallelRegions::createHalo(PartServices& services, int& readerGridCount) {
 
 void ParallelRegions::release(PartServices& services) {
     if (!helper) return;
-    services.memory.freeMatrix(helper, 1, services.nrows, 1, helperWidth);
-    if (services.gridRegistry && helperIndex > 0 && services.gridRegistry->entry(helperIndex).grid == helper)
-        services.gridRegistry->entry(helperIndex).grid = nullptr;
+    services.memory.freeMatrix(helper, 1, services.run.nrows, 1, helperWidth);
+    if (services.run.gridRegistry && helperIndex > 0 && services.run.gridRegistry->entry(helperIndex).grid == helper)
+        services.run.gridRegistry->entry(helperIndex).grid = nullptr;
     helper = nullptr;
 }

@@ -55,13 +55,13 @@ struct RegionSearch {
 // transition distance D [cells] (searched within `reach` cells of a circle)
 // and the distances to them.
 RegionSearch searchOtherRegions(const PartServices& services, Grid R1, double D, double reach, int i, int j, int own) {
-    const double nodata = services.nodata;
+    const double nodata = services.run.nodata;
     const int radius = static_cast<int>(reach);
     RegionSearch s{D, D, D};
-    for (int k = std::max(1, i - radius); k <= std::min(services.nrows, i + radius); ++k) {
+    for (int k = std::max(1, i - radius); k <= std::min(services.run.nrows, i + radius); ++k) {
         const double across = std::sqrt(std::max(0.0, reach * reach - double(i - k) * (i - k)));
         const int h = static_cast<int>(across);
-        for (int l = std::max(1, j - h); l <= std::min(services.ncols, j + h); ++l) {
+        for (int l = std::max(1, j - h); l <= std::min(services.run.ncols, j + h); ++l) {
             if (!(R1[k][l] > nodata)) continue;
             const int v = static_cast<int>(R1[k][l]);
             if (v == own) continue;
@@ -137,15 +137,15 @@ RegionWeights regionWeights(const RegionSearch& s, int regionCount, double D, in
 }  // namespace
 
 void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tables) {
-    const GridTableEntry& entry = services.gridRegistry->entry(regionGridIndex);
+    const GridTableEntry& entry = services.run.gridRegistry->entry(regionGridIndex);
     Grid region = entry.grid;
     DiagnosticsStream* diag = services.diagnostics();
     writeEntry(diag, "ranking regions from ", entry.fileName, " for ", services.ownerName());
 
     std::vector<int> codes;
     int maxCode = 0;
-    for (int i = 1; i <= services.nrows; ++i) {
-        for (int j = 1; j <= services.ncols; ++j) {
+    for (int i = 1; i <= services.run.nrows; ++i) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
             if (!insideZoneGrid(services, i, j)) continue;
             const double value = region[i][j];
             if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
@@ -172,9 +172,9 @@ void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tabl
     // Sums of rows and columns per region, for the mean position of each.
     std::vector<double> rowSums(static_cast<std::size_t>(count) + 1, 0.0);
     std::vector<double> columnSums(static_cast<std::size_t>(count) + 1, 0.0);
-    for (int i = 1; i <= services.nrows; ++i) {
-        for (int j = 1; j <= services.ncols; ++j) {
-            if (!insideZoneGrid(services, i, j) || !(region[i][j] > services.nodata)) continue;
+    for (int i = 1; i <= services.run.nrows; ++i) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
+            if (!insideZoneGrid(services, i, j) || !(region[i][j] > services.run.nodata)) continue;
             const std::size_t k = static_cast<std::size_t>(tables.codeMap[static_cast<std::size_t>(region[i][j])]);
             rowSums[k] += i;
             columnSums[k] += j;
@@ -189,29 +189,29 @@ void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tabl
         record.meanColumn = static_cast<int>(record.meanColumnExact);
     }
 
-    services.zoneTables.regionTable = tables.regions.data();
-    services.zoneTables.regionCodeMap = tables.codeMap.data();
-    services.zoneTables.regionCount = count;
-    services.zoneTables.maxRegionCode = maxCode;
+    services.run.zoneTables.regionTable = tables.regions.data();
+    services.run.zoneTables.regionCodeMap = tables.codeMap.data();
+    services.run.zoneTables.regionCount = count;
+    services.run.zoneTables.maxRegionCode = maxCode;
 }
 
 void generateRegionWeights(PartServices& services, double transitionDistance, const RegionWeightGrids& grids) {
     DiagnosticsStream* diag = services.diagnostics();
     writeEntry(diag, "generating region weight grids");
     const double T = transitionDistance > 0 ? transitionDistance : 0.01;
-    const double D = T / services.cellsize;  // transition distance [cells]
-    const int n = services.zoneTables.regionCount;
+    const double D = T / services.run.cellsize;  // transition distance [cells]
+    const int n = services.run.zoneTables.regionCount;
     Grid R1 = grids.regions1;
-    const double nodata = services.nodata;
+    const double nodata = services.run.nodata;
 
-    for (int i = 1; i <= services.nrows; ++i)
-        for (int j = 1; j <= services.ncols; ++j)
+    for (int i = 1; i <= services.run.nrows; ++i)
+        for (int j = 1; j <= services.run.ncols; ++j)
             if (!insideZoneGrid(services, i, j)) R1[i][j] = nodata;
 
     // The search never needs to reach beyond the grid.
-    const double reach = std::min(D, static_cast<double>(services.nrows + services.ncols));
-    for (int i = 1; i <= services.nrows; ++i) {
-        for (int j = 1; j <= services.ncols; ++j) {
+    const double reach = std::min(D, static_cast<double>(services.run.nrows + services.run.ncols));
+    for (int i = 1; i <= services.run.nrows; ++i) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
             if (!insideZoneGrid(services, i, j)) {
                 for (Grid grid : {grids.weights1, grids.regions2, grids.weights2, grids.regions3, grids.weights3})
                     if (grid) grid[i][j] = nodata;
@@ -234,18 +234,19 @@ void generateRegionWeights(PartServices& services, double transitionDistance, co
 
 double makeRegionWeightGrids(PartServices& services, ControlFileCursor& cursor, RegionTables& tables,
                              int& readerGridCount) {
-    DerivedGrid r1 = findOrCreateDerivedGrid(services, "regression_regions", services.gridRegistry->entry(1).fileName,
-                                             ".intern.r1", kNoFreeGridLine, readerGridCount);
+    DerivedGrid r1 =
+        findOrCreateDerivedGrid(services, "regression_regions", services.run.gridRegistry->entry(1).fileName,
+                                ".intern.r1", kNoFreeGridLine, readerGridCount);
     if (r1.created)
-        for (int i = 1; i <= services.nrows; ++i)
-            for (int j = 1; j <= services.ncols; ++j)
-                r1.grid[i][j] = insideZoneGrid(services, i, j) ? 1.0 : services.nodata;
+        for (int i = 1; i <= services.run.nrows; ++i)
+            for (int j = 1; j <= services.run.ncols; ++j)
+                r1.grid[i][j] = insideZoneGrid(services, i, j) ? 1.0 : services.run.nodata;
 
     const double transitionDistance = readTransitionDistance(cursor);
     rankRegions(services, r1.index, tables);
 
-    const std::string regionFile = services.gridRegistry->entry(r1.index).fileName;
-    const int n = services.zoneTables.regionCount;
+    const std::string regionFile = services.run.gridRegistry->entry(r1.index).fileName;
+    const int n = services.run.zoneTables.regionCount;
     // The grids of the weight computation: given, created, or not needed.
     auto findOrCreate = [&](const char* gridName, const char* suffix) {
         return findOrCreateDerivedGrid(services, gridName, regionFile, suffix, kNoFreeGrid, readerGridCount);

@@ -60,7 +60,7 @@ double makeRegionWeightGrids(PartServices& services, ControlFileCursor& cursor, 
 void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tables);
 
 // Fills the weight grids of the catchment cells from the ranked region grid
-// (services.zoneTables.regionCount regions) and sets nodata outside the catchment in every
+// (services.run.zoneTables.regionCount regions) and sets nodata outside the catchment in every
 // grid given. With D = T / cellsize (T not above 0 counts as 0.01 m), a cell
 // looks for other regions within D cells:
 //   1 region:  W1 = 1;

@@ -33,8 +33,8 @@ Grid rootDepthOfLayer1(PartServices& services, int& firstRow, int& lastRow) {
                    "not exist (no landuse grid and no such standard grid)");
         return nullptr;
     }
-    firstRow = services.gridRegistry->entry(index).firstRow;
-    lastRow = services.gridRegistry->entry(index).lastRow;
+    firstRow = services.run.gridRegistry->entry(index).firstRow;
+    lastRow = services.run.gridRegistry->entry(index).lastRow;
     return rootDepth;
 }
 
@@ -43,7 +43,7 @@ Grid rootDepthOfLayer1(PartServices& services, int& firstRow, int& lastRow) {
 int makeSoilGrids(PartServices& services, const SoilEntry* soilTable, int& readerGridCount) {
     int soilIndex = 0;
     if (!findDerivedGrid(services, "soil_types", &soilIndex) || !soilTable) return 0;
-    const GridTableEntry& soilTypes = services.gridRegistry->entry(soilIndex);
+    const GridTableEntry& soilTypes = services.run.gridRegistry->entry(soilIndex);
 
     // Each grid: its name, the suffix of its file and the message for a full table.
     struct SoilGrid {
@@ -66,17 +66,17 @@ int makeSoilGrids(PartServices& services, const SoilEntry* soilTable, int& reade
             createDerivedGrid(services, grids[k].name, internFileName(soilTypes.fileName, grids[k].suffix),
                               grids[k].message, readerGridCount, true);
         // The soil parameters have values in the catchment only.
-        Grid grid = services.gridRegistry->entry(index).grid;
-        for (int i = 1; i <= services.nrows; ++i) {
-            const RowRange held = GridMemory::storedColumns(grid, i, services.ncols);
+        Grid grid = services.run.gridRegistry->entry(index).grid;
+        for (int i = 1; i <= services.run.nrows; ++i) {
+            const RowRange held = GridMemory::storedColumns(grid, i, services.run.ncols);
             for (int j = held.first; j <= held.last; ++j) {
                 double& cell = grid[i][j];
-                cell = services.nodata;
+                cell = services.run.nodata;
                 if (!insideZoneGrid(services, i, j)) continue;
                 const SoilEntry& soil = entryAt(services.diagnostics(), soilTable, soilTypes, i, j);
                 if (k == 0) {
                     const bool hasDepth =
-                        i >= rootFirst && i <= rootLast && rootDepth[i] && rootDepth[i][j] > services.nodata;
+                        i >= rootFirst && i <= rootLast && rootDepth[i] && rootDepth[i][j] > services.run.nodata;
                     if (hasDepth) cell = soil.getFCap() * rootDepth[i][j] * 10.0;
                 } else if (k == 1) {
                     cell = soil.getKsatTopmodel();

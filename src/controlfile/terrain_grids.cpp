@@ -56,13 +56,14 @@ double axisGradient(double behind, bool hasBehind, double centre, double ahead, 
 }  // namespace
 
 double findGridMaximum(const PartServices& services, int index) {
-    Grid grid = services.gridRegistry->entry(index).grid;
-    double maximum = services.nodata;
+    Grid grid = services.run.gridRegistry->entry(index).grid;
+    double maximum = services.run.nodata;
     if (!grid) return maximum;
-    for (int i = 1; i <= services.nrows; ++i) {
+    for (int i = 1; i <= services.run.nrows; ++i) {
         if (!grid[i]) continue;
-        const int first = services.zoneTables.rowRange ? services.zoneTables.rowRange[i].first : 1;
-        const int last = services.zoneTables.rowRange ? services.zoneTables.rowRange[i].last : services.ncols;
+        const int first = services.run.zoneTables.rowRange ? services.run.zoneTables.rowRange[i].first : 1;
+        const int last =
+            services.run.zoneTables.rowRange ? services.run.zoneTables.rowRange[i].last : services.run.ncols;
         for (int j = first; j <= last; ++j)
             if (grid[i][j] > maximum) maximum = grid[i][j];
     }
@@ -99,9 +100,9 @@ double fillFromNeighbours(const ModelGridGeometry& geometry, Grid grid, int row,
 }
 
 int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
-    Grid elevation = services.gridRegistry->entry(2).grid;
+    Grid elevation = services.run.gridRegistry->entry(2).grid;
     if (!elevation) return 0;
-    const std::string& elevationFile = services.gridRegistry->entry(2).fileName;
+    const std::string& elevationFile = services.run.gridRegistry->entry(2).fileName;
     const DerivedGrid slopeGrid = findOrCreateDerivedGrid(services, "slope_angle", elevationFile, ".intern.sl",
                                                           kNoFreeGridMemeory, readerGridCount);
     const DerivedGrid aspectGrid = findOrCreateDerivedGrid(services, "slope_aspect", elevationFile, ".intern.ex",
@@ -111,15 +112,15 @@ int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
 
     // Computed into work grids, so that a given grid of the two stays as it is.
     // Scratch grids of the whole model grid [deg].
-    ScopedGrid slopeWork(services.memory, 1, services.nrows, services.ncols, services.nrows);
-    ScopedGrid aspectWork(services.memory, 1, services.nrows, services.ncols, services.nrows);
+    ScopedGrid slopeWork(services.memory, 1, services.run.nrows, services.run.ncols, services.run.nrows);
+    ScopedGrid aspectWork(services.memory, 1, services.run.nrows, services.run.ncols, services.run.nrows);
     Grid slope = slopeWork.get();
     Grid aspect = aspectWork.get();
     const ModelGridGeometry geometry = services.gridGeometry();
-    const double c = services.cellsize;
-    for (int i = 1; i <= services.nrows; ++i) {
-        for (int j = 1; j <= services.ncols; ++j) {
-            slope[i][j] = aspect[i][j] = services.nodata;
+    const double c = services.run.cellsize;
+    for (int i = 1; i <= services.run.nrows; ++i) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
+            slope[i][j] = aspect[i][j] = services.run.nodata;
             const Neighbourhood n(geometry, elevation, i, j);
             if (n.hasNorth && n.hasSouth && n.hasWest && n.hasEast)
                 slopeAndAspect((n.east - n.west) / (2 * c), (n.north - n.south) / (2 * c), slope[i][j], aspect[i][j]);
@@ -128,18 +129,20 @@ int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
 
     // Border cells of the data: means of the neighbours; a cell filled earlier
     // in a sweep counts for the cells after it.
-    auto missing = [&](int i, int j) { return !(slope[i][j] > services.nodata) && elevation[i][j] > services.nodata; };
+    auto missing = [&](int i, int j) {
+        return !(slope[i][j] > services.run.nodata) && elevation[i][j] > services.run.nodata;
+    };
     for (int sweep = 0; sweep < 2; ++sweep) {
-        for (int i = 1; i <= services.nrows; ++i) {
-            for (int j = 1; j <= services.ncols; ++j) {
+        for (int i = 1; i <= services.run.nrows; ++i) {
+            for (int j = 1; j <= services.run.ncols; ++j) {
                 if (!missing(i, j)) continue;
                 fillFromNeighbours(geometry, aspect, i, j, true);
                 fillFromNeighbours(geometry, slope, i, j, false);
             }
         }
     }
-    for (int i = 1; i <= services.nrows; ++i) {
-        for (int j = 1; j <= services.ncols; ++j) {
+    for (int i = 1; i <= services.run.nrows; ++i) {
+        for (int j = 1; j <= services.run.ncols; ++j) {
             if (!missing(i, j)) continue;
             const Neighbourhood n(geometry, elevation, i, j);
             slopeAndAspect(axisGradient(n.west, n.hasWest, n.centre, n.east, n.hasEast, c),
@@ -150,8 +153,8 @@ int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
 
     auto store = [&](const DerivedGrid& derived, Grid computed) {
         if (!derived.created) return;
-        for (int i = 1; i <= services.nrows; ++i)
-            for (int j = 1; j <= services.ncols; ++j) derived.grid[i][j] = computed[i][j];
+        for (int i = 1; i <= services.run.nrows; ++i)
+            for (int j = 1; j <= services.run.ncols; ++j) derived.grid[i][j] = computed[i][j];
     };
     store(aspectGrid, aspect);
     store(slopeGrid, slope);
@@ -164,6 +167,6 @@ Grid findIceFirnGrid(PartServices& services) {
     Grid grid = findDerivedGrid(services, "ice_firn");
     if (!grid && services.diagnostics())
         writeEntry(services.diagnostics(), "INFO: ice-grid not found in memory (at position ",
-                   services.gridRegistry->firstFree(), ")");
+                   services.run.gridRegistry->firstFree(), ")");
     return grid;
 }

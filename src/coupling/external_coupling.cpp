@@ -200,13 +200,13 @@ void ExternalCoupling::readSettings(PartServices& services, ControlFileCursor& c
 
     // Accumulation grids: nodata outside the zone grid, 0 inside.
     memory_ = &services.memory;
-    rows_ = services.nrows;
-    columns_ = services.ncols;
+    rows_ = services.run.nrows;
+    columns_ = services.run.ncols;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!needsAccumulation(entry.writeCode)) continue;
         entry.accumulation = services.memory.matrix(1, rows_, 1, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
             for (int c = 1; c <= columns_; ++c)
-                if (!insideZoneGrid(services, r, c)) entry.accumulation[r][c] = services.nodata;
+                if (!insideZoneGrid(services, r, c)) entry.accumulation[r][c] = services.run.nodata;
     }
 }

@@ -24,11 +24,11 @@ constexpr int kTitleLength = 150;  // characters of a statistic's name in its fi
 
 // A name as the reader's input or output files are found.
 std::string inputPath(const PartServices& services, std::string name) {
-    prefixPath(services.output.InitialStateDirectory, name);
+    prefixPath(services.run.output.InitialStateDirectory, name);
     return name;
 }
 std::string outputPath(const PartServices& services, std::string name) {
-    prefixPath(services.output.DefaultOutputDirectory, name);
+    prefixPath(services.run.output.DefaultOutputDirectory, name);
     return name;
 }
 
@@ -69,14 +69,14 @@ void ExternalCoupling::resolveExternalNames(PartServices& services, StatisticFil
             failWithEntry(services.diagnostics(), code, kErrorHead, what, entry.externalName, separator,
                           "with internal name \"", entry.internalName,
                           "\"\npossible reason: internal name of the grid is wrong (case sensitive!)");
-        entry.grid = services.gridRegistry->entry(entry.index).grid;
+        entry.grid = services.run.gridRegistry->entry(entry.index).grid;
     };
     for (ExternalReadEntry& entry : readEntries)
         resolve(entry, exit_code::kReadGridName, "error looking for internal grid to read from ", ", ");
     for (ExternalWriteEntry& entry : writeEntries)
         resolve(entry, exit_code::kWriteGridName, "error looking for internal grid to write to ", " ");
     regions_ = services.optionalGrid("MPIRegions");
-    if (services.instances.rank != 0) return;
+    if (services.run.instances.rank != 0) return;
     for (ExternalStatisticEntry& entry : statisticEntries) {
         entry.record = nullptr;
         for (int i = 0; i < statisticCount && statistics && !entry.record; ++i) {
@@ -93,10 +93,10 @@ void ExternalCoupling::resolveExternalNames(PartServices& services, StatisticFil
 }
 
 void ExternalCoupling::accumulateExternalGrids(PartServices& services) {
-    const double nodata = services.nodata;
+    const double nodata = services.run.nodata;
     for (ExternalWriteEntry& entry : writeEntries) {
         if (!entry.accumulation || !entry.grid) continue;
-        const GridTableEntry& source = services.gridRegistry->entry(entry.index);
+        const GridTableEntry& source = services.run.gridRegistry->entry(entry.index);
         for (int r = std::max(source.firstRow, 1); r <= std::min(source.lastRow, rows_); ++r) {
             if (!entry.grid[r]) continue;
             const ColumnRange columns = catchmentColumns(services, r);
@@ -104,7 +104,7 @@ void ExternalCoupling::accumulateExternalGrids(PartServices& services) {
                 double& sum = entry.accumulation[r][c];
                 const double value = entry.grid[r][c];
                 const bool own =
-                    insideZoneGrid(services, r, c) && (!regions_ || regions_[r][c] == services.instances.rank);
+                    insideZoneGrid(services, r, c) && (!regions_ || regions_[r][c] == services.run.instances.rank);
                 // A step without data leaves the sum of the period unknown.
                 if (!own || !hasData(value, nodata) || !hasData(sum, nodata))
                     sum = nodata;
@@ -123,8 +123,8 @@ void ExternalCoupling::accumulateExternalGrids(PartServices& services) {
 
 void ExternalCoupling::writeGridEntry(PartServices& services, ExternalWriteEntry& entry, int day, int month, int year,
                                       bool endOfDay, bool endOfMonth, bool endOfYear) {
-    const double nodata = services.nodata;
-    const GridWriteFormat format = GridWriteFormat::of(services.output);
+    const double nodata = services.run.nodata;
+    const GridWriteFormat format = GridWriteFormat::of(services.run.output);
     const std::string& code = entry.writeCode;
     if (!entry.accumulation) {
         services.writeGrid(entry.externalName, entry.grid, format);
@@ -198,7 +198,7 @@ void writeStatisticFile(PartServices& services, ExternalStatisticEntry& entry, i
     // The catchment column where the statistic has one, else the
     // area-weighted mean of its zones.
     const double average =
-        record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : services.nodata);
+        record->lastColumnIsTotal ? value(zones) : (weights > 0.0 ? weighted / weights : services.run.nodata);
     std::fprintf(file, "average\t%.6lf\n", average);
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written)
@@ -256,9 +256,9 @@ void ExternalCoupling::readExternalGrids(PartServices& services, StepDate date) 
         waitFor([&] { return gridFileComplete(name); }, "the external grid " + name + " is missing or incomplete");
         GridReadOptions options;
         options.fill = GridReadOptions::fillOfCode(entry.fillCode);
-        options.fillValue = services.gridRegistry->entry(entry.index).defaultValue;
+        options.fillValue = services.run.gridRegistry->entry(entry.index).defaultValue;
         services.readGrid(entry.externalName, entry.grid, options);
-        if (services.instances.rank != 0) continue;
+        if (services.run.instances.rank != 0) continue;
         if (entry.renameCode == 1) {
             char suffix[96];
             std::snprintf(suffix, sizeof suffix, "_%.4d_%.2d_%.2d_%.2d_%ld", date.year, date.month, date.day, date.hour,
@@ -272,7 +272,7 @@ void ExternalCoupling::readExternalGrids(PartServices& services, StepDate date) 
                           name);
         }
     }
-    if (services.instances.rank != 0) return;
+    if (services.run.instances.rank != 0) return;
     if (std::remove(semaphore.c_str()) == 0) return;
     sleepMilliseconds(100);
     if (std::remove(semaphore.c_str()) != 0)

@@ -30,12 +30,13 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     grids_.mpiRegions = services.optionalGrid("MPIRegions");
     // The parameters are read and checked here and fixed from now on.
     auto parameters = std::make_unique<EvapotranspirationParameters>();
-    parameters->layerCount =
-        services.tables.multilayerLanduse ? std::max(1, services.tables.multilayerLanduse[1].getLayerCount()) : 1;
+    parameters->layerCount = services.run.tables.multilayerLanduse
+                                 ? std::max(1, services.run.tables.multilayerLanduse[1].getLayerCount())
+                                 : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
-    cells_.build(services, grids_.mpiRegions);
-    cellZones_ = cells_.zoneIndices(services, zoneGrid, -1);
+    cells_.build(services.run, grids_.mpiRegions);
+    cellZones_ = cells_.zoneIndices(services.run, zoneGrid, -1);
     bindInputGrids();
     checkLanduseCells();
     checkTransmissivity();
@@ -105,7 +106,7 @@ void Evapotranspiration::setSnowStorageGrid(Grid grid) {
 void Evapotranspiration::connectInterception() {
     if (moduleSwitch == 0) return;
     const int index = services.findGrid("interception_evaporation0", false);
-    grids_.interceptionEvaporation = index > 0 ? services.gridRegistry->entry(index).grid : nullptr;
+    grids_.interceptionEvaporation = index > 0 ? services.run.gridRegistry->entry(index).grid : nullptr;
 }
 
 std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
@@ -136,7 +137,7 @@ std::vector<Grid> Evapotranspiration::gridsUsedInSteps() {
 void Evapotranspiration::setSnowModelMethod(int number) { snowMethod_ = number; }
 
 void Evapotranspiration::initLakeModel(const std::string& section) {
-    lake_ = LakeModelSection::read(cursor, services.gridRegistry, section,
+    lake_ = LakeModelSection::read(cursor, services.run.gridRegistry, section,
                                    LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     if (!lake_.lakeGridFound || lake_.lakeSwitch == 0) return;
     grids_.lakeCodes = bindRequired("lake_codes");

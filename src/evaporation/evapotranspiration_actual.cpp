@@ -67,7 +67,7 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
     if (snowCoverStopsEvaporation(snowMethod_)) {
         if (S > 0.0) {
             for (int k = 1; k <= p.layerCount; ++k)
-                if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.nodata)
+                if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.run.nodata)
                     grids_.potTranspiration[static_cast<std::size_t>(k)][row][col] = 0.0;
             soilPotential = 0.0;
         }
@@ -80,7 +80,7 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
     const bool separateSoilPotential = p.method == 1;
     if (g < 1.0 && S > 0.0) {
         for (int k = 1; k <= p.layerCount; ++k)
-            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.nodata)
+            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.run.nodata)
                 take(grids_.potTranspiration[static_cast<std::size_t>(k)][row][col], S, evaporated);
         if (separateSoilPotential) take(soilPotential, S, evaporated);
     }
@@ -90,7 +90,7 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
         double& glacierSnow = grids_.glacierSolidSnow[row][col];
         double& glacierEvaporated = grids_.glacierSnowEvaporation[row][col];
         for (int k = 1; k <= p.layerCount; ++k) {
-            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] == services.nodata) continue;
+            if (grids_.landuse[static_cast<std::size_t>(k)][row][col] == services.run.nodata) continue;
             double potential = grids_.potTranspiration[static_cast<std::size_t>(k)][row][col];
             take(potential, glacierSnow, glacierEvaporated);
         }
@@ -156,8 +156,8 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
     }
     const double nFK = grids_.availableSoilMoisture ? grids_.availableSoilMoisture[row][col] : 0.0;
     const double rel = nFK <= 0.0 || !grids_.soilStorage ? 1.0 : grids_.soilStorage[row][col];
-    const bool lakeCell =
-        lake_.lakeSwitch == 1 && grids_.lakeCodes && grids_.ponding && grids_.lakeCodes[row][col] != services.nodata;
+    const bool lakeCell = lake_.lakeSwitch == 1 && grids_.lakeCodes && grids_.ponding &&
+                          grids_.lakeCodes[row][col] != services.run.nodata;
     double* ponding = lakeCell ? &grids_.ponding[row][col] : nullptr;
     total = 0.0;
     bool vegetated = false;
@@ -167,7 +167,7 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
         const std::size_t l = static_cast<std::size_t>(k);
         double& layerValue = grids_.realTranspiration[l][row][col];
         layerValue = 0.0;
-        if (grids_.landuse[l][row][col] != services.nodata) {
+        if (grids_.landuse[l][row][col] != services.run.nodata) {
             vegetated = true;
             double& potential = grids_.potTranspiration[l][row][col];
             double m = 0.0;

@@ -19,7 +19,7 @@ const char kInputRule[] = "-----------------------------------------------------
 }  // namespace
 
 Grid Evapotranspiration::bindRequired(const std::string& name) {
-    return services.gridRegistry->entry(services.requireGrid(name)).grid;
+    return services.run.gridRegistry->entry(services.requireGrid(name)).grid;
 }
 
 void Evapotranspiration::bindInputGrids() {
@@ -61,7 +61,7 @@ void Evapotranspiration::bindInputGrids() {
     grids_.temperature =
         p.method == 4
             ? bindRequired("temperature_14")
-            : services.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "")).grid;
+            : services.run.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "")).grid;
     grids_.temperatureNight =
         p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
@@ -105,8 +105,9 @@ void Evapotranspiration::checkLanduseCells() {
     const bool multilayer = p.method == 1 && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
-    const int count = hamon ? (services.tables.landuse ? services.tables.landuse[0].getCode() : 0)
-                            : (services.tables.multilayerLanduse ? services.tables.multilayerLanduse[0].getCode() : 0);
+    const int count =
+        hamon ? (services.run.tables.landuse ? services.run.tables.landuse[0].getCode() : 0)
+              : (services.run.tables.multilayerLanduse ? services.run.tables.multilayerLanduse[0].getCode() : 0);
     cells_.forEach([&](int row, int col) {
         const double value = grid[row][col];
         const int position = static_cast<int>(value);
@@ -123,13 +124,13 @@ void Evapotranspiration::checkLanduseCells() {
     if (hamon) {
         hamonFactor_.assign(classes, 1.0);
         for (int k = 1; k <= count; ++k)
-            hamonFactor_[static_cast<std::size_t>(k)] = services.tables.landuse[k].getEtpHamonFactor();
+            hamonFactor_[static_cast<std::size_t>(k)] = services.run.tables.landuse[k].getEtpHamonFactor();
     } else {
         extinction_.assign(classes, 0.3);
         laiScale_.assign(classes, 10.0);
         for (int k = 1; k <= count; ++k) {
-            extinction_[static_cast<std::size_t>(k)] = services.tables.multilayerLanduse[k].k_extinct;
-            laiScale_[static_cast<std::size_t>(k)] = services.tables.multilayerLanduse[k].LAI_scale;
+            extinction_[static_cast<std::size_t>(k)] = services.run.tables.multilayerLanduse[k].k_extinct;
+            laiScale_[static_cast<std::size_t>(k)] = services.run.tables.multilayerLanduse[k].LAI_scale;
         }
     }
 }
@@ -139,7 +140,7 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
     // Nodata outside the model cells.
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(services, gridName, fileName, writeCode, services.nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, writeCode, services.run.nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -148,17 +149,17 @@ Grid Evapotranspiration::createGrid(const std::string& fileName, const std::stri
 ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, int code, int precision,
                                                    const std::string& title, const std::string& module) {
     auto slot = std::make_unique<Statistic>();
-    if (services.zoneTables.zoneTable)
-        slot->zones.assign(services.zoneTables.zoneTable,
-                           services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
-    slot->zoneTable = services.zoneTables.zoneTable ? slot->zones.data() : nullptr;
+    if (services.run.zoneTables.zoneTable)
+        slot->zones.assign(services.run.zoneTables.zoneTable,
+                           services.run.zoneTables.zoneTable + std::max(services.run.zoneTables.zoneCount, 0) + 1);
+    slot->zoneTable = services.run.zoneTables.zoneTable ? slot->zones.data() : nullptr;
     std::string name = fileName;
     Statistic& s = *slot;
     statistics_.push_back(std::move(slot));
-    s.table = std::make_unique<ZoneStatistic>(diagnostics, services.zoneTables.relCellArea, services.nrows,
-                                              services.ncols, s.zoneTable, services.zoneTables.zoneCount, code,
-                                              precision, name, services.output.DefaultOutputDirectory,
-                                              services.output.listCount, services.output.list);
+    s.table = std::make_unique<ZoneStatistic>(diagnostics, services.run.zoneTables.relCellArea, services.run.nrows,
+                                              services.run.ncols, s.zoneTable, services.run.zoneTables.zoneCount, code,
+                                              precision, name, services.run.output.DefaultOutputDirectory,
+                                              services.run.output.listCount, services.run.output.list);
     s.table->writeHeader(title, module, statisticRecords_, statisticRecordCount_);
     return s.table.get();
 }

@@ -313,15 +313,15 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
     double laiAbove = 0.0;
     for (int k = 1; k <= parameters_->layerCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        if (r.landuse[i][col] == services.nodata) {
+        if (r.landuse[i][col] == services.run.nodata) {
             r.potTranspiration[i][col] = 0.0;
             r.potInterception[i][col] = 0.0;
             continue;
         }
-        if (k > 1 && r.landuse[i - 1][col] != services.nodata) laiAbove += r.lai[i - 1][col];
+        if (k > 1 && r.landuse[i - 1][col] != services.run.nodata) laiAbove += r.lai[i - 1][col];
         penman_monteith::Layer layer;
         layer.number = k;
-        layer.lowest = k == parameters_->layerCount || r.lai[i + 1][col] == services.nodata;
+        layer.lowest = k == parameters_->layerCount || r.lai[i + 1][col] == services.run.nodata;
         layer.openWater = layer.lowest && lakeCell;
         layer.lai = r.lai[i][col];
         layer.cover = r.cover[i][col];
@@ -374,7 +374,7 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
         if (factor != 1.0)
             e *= factor;
         else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
-                 grids_.lakeCodes[row][col] != services.nodata)
+                 grids_.lakeCodes[row][col] != services.run.nodata)
             e *= p.hamonCorrectionOpenWater;
         return e;
     }

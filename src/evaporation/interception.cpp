@@ -131,23 +131,24 @@ void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
     grids_.mpiRegions = services.optionalGrid("MPIRegions");
     auto parameters = std::make_unique<InterceptionParameters>();
-    parameters->layerCount =
-        services.tables.multilayerLanduse ? std::max(1, services.tables.multilayerLanduse[1].getLayerCount()) : 1;
-    landuseEntries_ = services.tables.landuse ? services.tables.landuse[0].getCode() : 0;
+    parameters->layerCount = services.run.tables.multilayerLanduse
+                                 ? std::max(1, services.run.tables.multilayerLanduse[1].getLayerCount())
+                                 : 1;
+    landuseEntries_ = services.run.tables.landuse ? services.run.tables.landuse[0].getCode() : 0;
     readSection(*parameters);
     capacityPerLai_.assign(static_cast<std::size_t>(landuseEntries_) + 1, 0.0);
     for (int k = 1; k <= landuseEntries_; ++k) {
-        const double perLai = services.tables.landuse[k].getIntercepCap();
+        const double perLai = services.run.tables.landuse[k].getIntercepCap();
         capacityPerLai_[static_cast<std::size_t>(k)] = perLai >= 0.0 ? perLai : parameters->capacityPerLai;
     }
     parameters_ = std::move(parameters);
     cursor.close();
-    cells_.build(services, grids_.mpiRegions);
-    cellZones_ = cells_.zoneIndices(services, zoneGrid, 0);
+    cells_.build(services.run, grids_.mpiRegions);
+    cellZones_ = cells_.zoneIndices(services.run, zoneGrid, 0);
     bindInputGrids();
-    if (services.zoneTables.zoneTable) {
-        zoneRecords_.assign(services.zoneTables.zoneTable,
-                            services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
+    if (services.run.zoneTables.zoneTable) {
+        zoneRecords_.assign(services.run.zoneTables.zoneTable,
+                            services.run.zoneTables.zoneTable + std::max(services.run.zoneTables.zoneCount, 0) + 1);
         for (ZoneRecord& record : zoneRecords_) record.cellCount = record.area = record.zoneArea = 0.0;
     }
     createLayerGrids();
@@ -219,7 +220,7 @@ std::vector<Grid> Interception::gridsUsedInSteps() {
 }
 
 Grid Interception::bindRequired(const std::string& name) {
-    return services.gridRegistry->entry(services.requireGrid(name)).grid;
+    return services.run.gridRegistry->entry(services.requireGrid(name)).grid;
 }
 
 void Interception::bindInputGrids() {
@@ -245,20 +246,20 @@ void Interception::bindInputGrids() {
         bindRequired(withLayer("real_transpiration", l));
     }
     grids_.input = p.method <= 2
-                       ? services.gridRegistry
+                       ? services.run.gridRegistry
                              ->entry(services.requireGridOf3("snowcover_outflow", "precipitation", "ungueltiger_Name"))
                              .grid
                        : bindRequired("precipitation");
     if (p.snowCanopy) {
-        grids_.temperature =
-            services.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "temperature_14"))
-                .grid;
+        grids_.temperature = services.run.gridRegistry
+                                 ->entry(services.requireGridOf3("corr_temperature", "temperature", "temperature_14"))
+                                 .grid;
         grids_.radiation = bindRequired("AspectCorrectedGlobalRadiation");
         grids_.wind = bindRequired("wind_speed");
         grids_.humidity = bindRequired("air_humidity");
         grids_.cloudiness = bindRequired("cloudiness");
-        state_.dayTemperatures =
-            std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes), services.nrows, services.ncols);
+        state_.dayTemperatures = std::make_unique<GridStack>(GridStack::capacityOfStep(timeStepMinutes),
+                                                             services.run.nrows, services.run.ncols);
         // A running snow model (constructed before this one) takes the
         // snow that the canopy unloads.
         grids_.snowModelTakesSnow = services.findGrid("snowcover_outflow", false) > 0;
@@ -290,7 +291,7 @@ Grid Interception::createGrid(const std::string& gridName, const InterceptionPar
                               const std::string& fileName, double insideValue) {
     ownGrids_.push_back(std::make_unique<OwnedGrid>());
     OwnedGrid& owned = *ownGrids_.back();
-    owned.create(services, gridName, fileName, out.writeCode, services.nodata, OwnedGrid::Extent::Catchment);
+    owned.create(services, gridName, fileName, out.writeCode, services.run.nodata, OwnedGrid::Extent::Catchment);
     const Grid grid = owned.get();
     cells_.forEach([&](int row, int col) { grid[row][col] = insideValue; });
     return grid;
@@ -317,7 +318,7 @@ void Interception::createLayerGrids() {
             const Grid grid = ownGrids_.back()->get();
             // A nodata cell of the file starts empty.
             cells_.forEach([&](int row, int col) {
-                if (grid[row][col] == services.nodata) grid[row][col] = 0.0;
+                if (grid[row][col] == services.run.nodata) grid[row][col] = 0.0;
             });
             state_.storage.push_back(grid);
         } else {
@@ -359,7 +360,7 @@ void Interception::createCanopyGrids() {
                                    OwnedGrid::StateKind::Number, OwnedGrid::Extent::Catchment);
             const Grid grid = ownGrids_.back()->get();
             cells_.forEach([&](int row, int col) {
-                if (grid[row][col] == services.nodata) grid[row][col] = info.initial;
+                if (grid[row][col] == services.run.nodata) grid[row][col] = info.initial;
             });
             grids_.canopy[static_cast<std::size_t>(g)] = grid;
         } else {
@@ -382,7 +383,7 @@ void Interception::initTracers(int count, TracerSpec* tracers, StatisticFileReco
         for (int t = 1; t <= tracerSet.count; ++t) {
             const std::string prefix = "concflux_tracer_" + std::to_string(t) + "_";
             const int index = services.requireGridOf3(prefix + "snow_model", prefix + "irrigation", prefix + "input");
-            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = services.gridRegistry->entry(index).grid;
+            tracerSet.records[static_cast<std::size_t>(t)].inputGrid = services.run.gridRegistry->entry(index).grid;
         }
     });
 }

@@ -138,7 +138,7 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
     for (int layer = 1; layer <= parameters_->layerCount; ++layer) {
         const std::size_t l = static_cast<std::size_t>(layer);
         const double lai = grids_.lai[l][row][col];
-        if (lai > services.nodata) laiSum += lai;
+        if (lai > services.run.nodata) laiSum += lai;
         z0Max = std::max(z0Max, grids_.z0[l][row][col]);
     }
     double water = input;

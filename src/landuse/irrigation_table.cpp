@@ -101,7 +101,7 @@ IrrigationEntry* readIrrigationTable(ControlFileCursor& cursor, int modelVariant
 void deleteIrrigationTable(IrrigationEntry* table) { delete[] table; }
 
 void checkIrrigationCodes(PartServices& services, int gridIndex, const IrrigationEntry* table) {
-    if (gridIndex == 0 || services.instances.rank != 0) return;
+    if (gridIndex == 0 || services.run.instances.rank != 0) return;
     const CodeCheckTexts texts{"1.: checking codes in irrigation grid", "2.:replacing codes in irrigation grid ",
                                "irrigation type", "is not present in the irrigation table in the control file \n",
                                exit_code::kLanduseCode};

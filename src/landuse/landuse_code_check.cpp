@@ -29,7 +29,7 @@ void checkLayerCodes(const PartServices& services, const LanduseEntry* landuseTa
         const MultilayerLanduseEntry& type = multilayerTable[j];
         for (int k = 1; k <= type.getLayerCount(); ++k) {
             const int c = type.getLayerCode(k);
-            if (c > services.nodata) {
+            if (c > services.run.nodata) {
                 if (isLanduseCode(landuseTable, c)) continue;
                 failWithEntry(&diag, exit_code::kLayerCode, "FATAL: \n", kCodeCheckRule,
                               "\nError: not all layer codes from landuse ", type.getCode(),
@@ -71,7 +71,7 @@ void replaceLayerCodes(DiagnosticsStream* diagnostics, const LanduseEntry* landu
 
 void replaceLanduseGridCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                              const MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || services.instances.rank != 0) return;
+    if (landuseGridIndex == 0 || services.run.instances.rank != 0) return;
     const bool multilayer = multilayerTable != nullptr;
     const CodeCheckTexts texts{"1.: checking codes in land use grid", "2.:replacing codes in land use grid ",
                                "land use",
@@ -84,7 +84,7 @@ void replaceLanduseGridCodes(PartServices& services, int landuseGridIndex, const
 
 void checkLanduseCodes(PartServices& services, int landuseGridIndex, const LanduseEntry* landuseTable,
                        MultilayerLanduseEntry* multilayerTable) {
-    if (landuseGridIndex == 0 || services.instances.rank != 0) return;
+    if (landuseGridIndex == 0 || services.run.instances.rank != 0) return;
     replaceLanduseGridCodes(services, landuseGridIndex, landuseTable, multilayerTable);
     if (!multilayerTable) return;
     checkLayerCodes(services, landuseTable, multilayerTable);

@@ -26,14 +26,14 @@ int typePosition(DiagnosticsStream* diagnostics, double value, int typeCount, in
 template <typename Inside, typename Outside>
 void forEachCell(PartServices& services, Grid landuse, int typeCount, Inside visit, Outside other,
                  Grid held = nullptr) {
-    const Grid zones = services.gridRegistry->entry(1).grid;
+    const Grid zones = services.run.gridRegistry->entry(1).grid;
     const Grid regions = services.optionalGrid("MPIRegions");
-    for (int row = 1; row <= services.nrows; ++row) {
+    for (int row = 1; row <= services.run.nrows; ++row) {
         const RowRange columns =
-            held ? GridMemory::storedColumns(held, row, services.ncols) : RowRange{1, services.ncols};
+            held ? GridMemory::storedColumns(held, row, services.run.ncols) : RowRange{1, services.run.ncols};
         for (int column = columns.first; column <= columns.last; ++column) {
-            const bool inside = zones && zones[row] && zones[row][column] > services.nodata && landuse[row];
-            const bool own = !regions || !regions[row] || regions[row][column] == services.instances.rank;
+            const bool inside = zones && zones[row] && zones[row][column] > services.run.nodata && landuse[row];
+            const bool own = !regions || !regions[row] || regions[row][column] == services.run.instances.rank;
             if (inside && own)
                 visit(row, column, typePosition(services.diagnostics(), landuse[row][column], typeCount, row, column));
             else
@@ -48,7 +48,7 @@ LanduseLayers setUpLanduseLayers(PartServices& services, const MultilayerLanduse
     LanduseLayers layers;
     const int landuseIndex = services.findGrid("landuse", false);
     if (landuseIndex == 0) return layers;
-    const Grid landuse = services.gridRegistry->entry(landuseIndex).grid;
+    const Grid landuse = services.run.gridRegistry->entry(landuseIndex).grid;
     layers.grids.push_back(landuse);
     layers.indices.push_back(landuseIndex);
 
@@ -56,7 +56,7 @@ LanduseLayers setUpLanduseLayers(PartServices& services, const MultilayerLanduse
         layers.layerCount = 1;
         layers.grids.push_back(landuse);
         layers.indices.push_back(landuseIndex);
-        services.gridRegistry->entry(landuseIndex).gridName = "landuse1";
+        services.run.gridRegistry->entry(landuseIndex).gridName = "landuse1";
         return layers;
     }
 
@@ -71,7 +71,7 @@ LanduseLayers setUpLanduseLayers(PartServices& services, const MultilayerLanduse
         // A layer's land use is looked up at catchment cells only.
         const Grid layer = services.catchmentMatrix();
         const std::string name = "landuse" + std::to_string(j);
-        services.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, services.nrows);
+        services.registerGrid(index, name, layer, nullptr, 0, name, 0, 1, services.run.nrows);
         layers.grids.push_back(layer);
         layers.indices.push_back(index);
         layers.createdIndices.push_back(index);
@@ -89,6 +89,6 @@ void refillLanduseLayers(PartServices& services, const LanduseLayers& layers,
         forEachCell(
             services, layers.grids[0], typeCount,
             [&](int row, int column, int position) { layer[row][column] = multilayerTable[position].getLayerCode(j); },
-            [&](int row, int column) { layer[row][column] = services.nodata; }, layer);
+            [&](int row, int column) { layer[row][column] = services.run.nodata; }, layer);
     }
 }

@@ -18,7 +18,7 @@ LanduseModel::~LanduseModel() {
 }
 
 void LanduseModel::setUp(int& gridsMade) {
-    ParameterTables& tables = services_.tables;
+    ParameterTables& tables = services_.run.tables;
     // Without a grid "landuse" there are no layers and nothing is done.
     checkLanduseCodes(services_, services_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
     layers_ = setUpLanduseLayers(services_, tables.multilayerLanduse);
@@ -31,7 +31,8 @@ void LanduseModel::setUp(int& gridsMade) {
 }
 
 void LanduseModel::gridReadAgain(int gridIndex) {
-    refreshLanduseGrid(services_, gridIndex, layers_, services_.tables.landuse, services_.tables.multilayerLanduse);
+    refreshLanduseGrid(services_, gridIndex, layers_, services_.run.tables.landuse,
+                       services_.run.tables.multilayerLanduse);
 }
 
 void LanduseModel::connect() { vegetation_.connect(); }

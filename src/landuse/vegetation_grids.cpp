@@ -96,12 +96,13 @@ Grid VegetationGrids::createOrAdopt(const std::string& name, int writeCode, int&
                                     bool& created) {
     index = services_.findGrid(name, false);
     created = index == 0;
-    if (!created) return services_.gridRegistry->entry(index).grid;
+    if (!created) return services_.run.gridRegistry->entry(index).grid;
     index = freeGridIndex(services_, kNoFreeGridLine);
     // The land-use parameters are set and read at catchment cells only.
-    const bool allRows = haloFirst_ == 1 && haloLast_ == services_.nrows;
-    const Grid grid = allRows ? services_.catchmentMatrix()
-                              : services_.memory.matrix(haloFirst_, haloLast_, 1, services_.ncols, services_.nrows);
+    const bool allRows = haloFirst_ == 1 && haloLast_ == services_.run.nrows;
+    const Grid grid = allRows
+                          ? services_.catchmentMatrix()
+                          : services_.memory.matrix(haloFirst_, haloLast_, 1, services_.run.ncols, services_.run.nrows);
     services_.registerGrid(index, name, grid, nullptr, 0, name, writeCode, haloFirst_, haloLast_);
     ++readerGridCount;
     return grid;
@@ -112,7 +113,7 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
     index = services_.findGrid(name, true);
     fresh = true;
     if (index > 0) {
-        GridTableEntry& entry = services_.gridRegistry->entry(index);
+        GridTableEntry& entry = services_.run.gridRegistry->entry(index);
         if (entry.stack && entry.levels >= levels) {
             fresh = false;
             return entry.stack;
@@ -122,21 +123,22 @@ Stack VegetationGrids::createOrAdoptStack(const std::string& name, int levels, i
                           " holds a stack of levels 0 to ", entry.levels, ", but levels 0 to ", levels, " are needed");
         }
         // A plain grid of this name (a standard grid) gets the stack behind it.
-        entry.stack =
-            services_.memory.matrix3d(entry.firstRow, entry.lastRow, 1, services_.ncols, levels, services_.nrows);
+        entry.stack = services_.memory.matrix3d(entry.firstRow, entry.lastRow, 1, services_.run.ncols, levels,
+                                                services_.run.nrows);
         entry.levels = levels;
         return entry.stack;
     }
     index = freeGridIndex(services_, kNoFreeGridLine);
-    const Stack stack = services_.memory.matrix3d(1, services_.nrows, 1, services_.ncols, levels, services_.nrows);
-    services_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, services_.nrows);
+    const Stack stack =
+        services_.memory.matrix3d(1, services_.run.nrows, 1, services_.run.ncols, levels, services_.run.nrows);
+    services_.registerGrid(index, name, nullptr, stack, levels, name, writeCode, 1, services_.run.nrows);
     ++readerGridCount;
     return stack;
 }
 
 LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
     const double value = layers_[layer][row][column];
-    if (!(value > services_.nodata)) return nullptr;
+    if (!(value > services_.run.nodata)) return nullptr;
     const int count = entryCount();
     int position = 0;
     if (toWholeNumber(value, position) && position >= 1 && position <= count) return &landuseTable_[position];
@@ -146,12 +148,12 @@ LanduseEntry* VegetationGrids::entryAt(int layer, int row, int column) {
 }
 
 double VegetationGrids::elevation(int row, int column) const {
-    return services_.gridRegistry->entry(2).grid[row][column];
+    return services_.run.gridRegistry->entry(2).grid[row][column];
 }
 
 void VegetationGrids::ownRows(int& first, int& last) const {
-    first = services_.firstRow >= 1 ? services_.firstRow : 1;
-    last = services_.lastRow >= 1 ? std::min(services_.lastRow, services_.nrows) : services_.nrows;
+    first = services_.run.firstRow >= 1 ? services_.run.firstRow : 1;
+    last = services_.run.lastRow >= 1 ? std::min(services_.run.lastRow, services_.run.nrows) : services_.run.nrows;
 }
 
 int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0].code : 0; }
@@ -159,7 +161,7 @@ int VegetationGrids::entryCount() const { return landuseTable_ ? landuseTable_[0
 int VegetationGrids::gridKindCount() const { return dynamicPhenology_ ? kLayerGridCount : kAlwaysPresent; }
 
 bool VegetationGrids::ownInstance(int row, int column) const {
-    return !regions_ || (regions_[row] && regions_[row][column] == services_.instances.rank);
+    return !regions_ || (regions_[row] && regions_[row][column] == services_.run.instances.rank);
 }
 
 void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landuseTable, int startDay, int startMonth,
@@ -175,7 +177,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     int ownFirst = 0, ownLast = 0;
     ownRows(ownFirst, ownLast);
     haloFirst_ = std::max(ownFirst - 1, 1);
-    haloLast_ = std::min(ownLast + 1, services_.nrows);
+    haloLast_ = std::min(ownLast + 1, services_.run.nrows);
 
     const int count = entryCount();
     for (int i = 1; i <= count; ++i) {
@@ -187,7 +189,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
     }
     for (int i = 1; i <= count; ++i) landuseTable_[i].preparePhenology(startDay, startMonth, startYear);
 
-    if (!services_.gridRegistry->entry(2).grid) {
+    if (!services_.run.gridRegistry->entry(2).grid) {
         failWithEntry(services_.diagnostics(), exit_code::kGridMissing,
                       "FATAL: the elevation model (grid-table entry 2) is missing; the land-use ",
                       "parameter grids need it");
@@ -198,7 +200,7 @@ void VegetationGrids::generate(const LanduseLayers& layers, LanduseEntry* landus
                       "FATAL: Albedo Grid not found for use within Landuse-Table.\n This grid must be ",
                       "read in as standard or variable grid (there, it can be created automatically)");
     }
-    albedo_ = services_.gridRegistry->entry(albedoIndex).grid;
+    albedo_ = services_.run.gridRegistry->entry(albedoIndex).grid;
     regions_ = services_.optionalGrid("MPIRegions");
 
     createGrids(readerGridCount, startDay, startMonth, startYear);
@@ -235,18 +237,18 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
         temperatureMean_ = createOrAdopt("TemperatureAVG", 0, temperatureMeanIndex_, readerGridCount, created);
         int index = 0;
         leafFallStart_ = createOrAdopt("StartDayOfLeaveFall", 0, index, readerGridCount, created);
-        const int writeCode = services_.gridRegistry->entry(temperatureMeanIndex_).outputMode;
+        const int writeCode = services_.run.gridRegistry->entry(temperatureMeanIndex_).outputMode;
         movingMean_ = createOrAdopt("TemperatureMOVAVG7", writeCode, movingMeanIndex_, readerGridCount, created);
         bool fresh = false;
         movingMeanDays_ =
             createOrAdoptStack("TemperatureMOVAVG7", kMovingMeanDays, 0, movingMeanIndex_, readerGridCount, fresh);
         if (fresh) {
             // Inside the catchment the mean and every day start at 0, elsewhere nodata.
-            const GridTableEntry& entry = services_.gridRegistry->entry(movingMeanIndex_);
+            const GridTableEntry& entry = services_.run.gridRegistry->entry(movingMeanIndex_);
             for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
-                const RowRange held = GridMemory::storedColumns(movingMean_, r, services_.ncols);
-                for (int c = 1; c <= services_.ncols; ++c) {
-                    const double value = insideZoneGrid(services_, r, c) ? 0.0 : services_.nodata;
+                const RowRange held = GridMemory::storedColumns(movingMean_, r, services_.run.ncols);
+                for (int c = 1; c <= services_.run.ncols; ++c) {
+                    const double value = insideZoneGrid(services_, r, c) ? 0.0 : services_.run.nodata;
                     if (created && c >= held.first && c <= held.last) movingMean_[r][c] = value;
                     std::fill(movingMeanDays_[r][c], movingMeanDays_[r][c] + kMovingMeanDays + 1, value);
                 }
@@ -268,7 +270,7 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
             // (0 would mean a growing season begun on day 0).
             if (created && (kind == PhenologyStart || kind == ForcingThreshold))
                 for (int r = haloFirst_; r <= haloLast_; ++r) {
-                    const RowRange held = GridMemory::storedColumns(grid, r, services_.ncols);
+                    const RowRange held = GridMemory::storedColumns(grid, r, services_.run.ncols);
                     if (held.first <= held.last) std::fill(grid[r] + held.first, grid[r] + held.last + 1, -1.0);
                 }
         }
@@ -296,7 +298,7 @@ bool VegetationGrids::periodGridsWanted() const {
 bool VegetationGrids::periodOutputAsked() const {
     // A freed entry keeps the digits of its write code: only a registered one asks.
     for (int i = 1; i < kGridTableLimit; ++i) {
-        const GridTableEntry& entry = services_.gridRegistry->entry(i);
+        const GridTableEntry& entry = services_.run.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode != 0 && !entry.gridName.empty()) return true;
     }
     return false;
@@ -315,13 +317,13 @@ void VegetationGrids::createPeriodGridsLate() {
         // The values the start-up would have given them: nothing has
         // changed the land use or the phenology since.
         for (int r = haloFirst_; r <= haloLast_; ++r) {
-            for (int c = 1; c <= services_.ncols; ++c) {
+            for (int c = 1; c <= services_.run.ncols; ++c) {
                 LanduseEntry* entry =
                     insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
                 if (entry)
                     startVegetationPeriod(*entry, layer, r, c, startDay_, startMonth_, startYear_);
                 else
-                    for (LayerGrid kind : kPeriodGrids) grids_[kind][layer][r][c] = services_.nodata;
+                    for (LayerGrid kind : kPeriodGrids) grids_[kind][layer][r][c] = services_.run.nodata;
             }
         }
     }
@@ -330,16 +332,16 @@ void VegetationGrids::createPeriodGridsLate() {
 void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay, int startMonth, int startYear) {
     for (int r = haloFirst_; r <= haloLast_; ++r) {
         if (!stack[r]) continue;
-        for (int c = 1; c <= services_.ncols; ++c) {
+        for (int c = 1; c <= services_.run.ncols; ++c) {
             double* levels = stack[r][c];
             const LanduseEntry* entry =
                 insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
             levels[0] = 0.0;
             if (entry)
-                entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), services_.nodata, levels,
-                                           maxFixPoints_);
+                entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), services_.run.nodata,
+                                           levels, maxFixPoints_);
             else
-                std::fill(levels + 1, levels + maxFixPoints_ + 1, services_.nodata);
+                std::fill(levels + 1, levels + maxFixPoints_ + 1, services_.run.nodata);
         }
     }
 }
@@ -347,21 +349,21 @@ void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay,
 void VegetationGrids::setNodata(int layer, int row, int column, bool withAlbedo) {
     const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind)
-        if (const Grid grid = grids_[kind][layer]) grid[row][column] = services_.nodata;
+        if (const Grid grid = grids_[kind][layer]) grid[row][column] = services_.run.nodata;
     if (layer != 1) return;
-    evaporationResistance_[row][column] = services_.nodata;
-    if (withAlbedo) albedo_[row][column] = services_.nodata;
+    evaporationResistance_[row][column] = services_.run.nodata;
+    if (withAlbedo) albedo_[row][column] = services_.run.nodata;
 }
 
 void VegetationGrids::setNodataOutside(int layer, int row, int column) {
     auto holds = [&](Grid grid) {
-        const RowRange held = GridMemory::storedColumns(grid, row, services_.ncols);
+        const RowRange held = GridMemory::storedColumns(grid, row, services_.run.ncols);
         return column >= held.first && column <= held.last;
     };
     const int kinds = gridKindCount();
     for (int kind = 0; kind < kinds; ++kind)
-        if (holds(grids_[kind][layer])) grids_[kind][layer][row][column] = services_.nodata;
-    if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = services_.nodata;
+        if (holds(grids_[kind][layer])) grids_[kind][layer][row][column] = services_.run.nodata;
+    if (layer == 1 && holds(evaporationResistance_)) evaporationResistance_[row][column] = services_.run.nodata;
 }
 
 namespace {
@@ -404,7 +406,7 @@ void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
         adoptedWhole = adoptedWhole || !GridMemory::storedRanges(grids_[kind][layer]);
     for (int r = haloFirst_; r <= haloLast_; ++r) {
         const ColumnRange catchment = catchmentColumns(services_, r);
-        for (int c = 1; c <= services_.ncols; ++c) {
+        for (int c = 1; c <= services_.run.ncols; ++c) {
             if (c < catchment.first || c > catchment.last) {
                 // Only grids of the whole rectangle hold these cells.
                 if (adoptedWhole) setNodataOutside(layer, r, c);
@@ -506,7 +508,7 @@ void VegetationGrids::connect() {
                       "present (either by interpolating ", "or by reading or as standard grid) ",
                       "for using dynamic phenology");
     }
-    temperature_ = services_.gridRegistry->entry(index).grid;
+    temperature_ = services_.run.gridRegistry->entry(index).grid;
 }
 
 void VegetationGrids::update(StepDate date, int /*stepMinutes*/, bool soilModelOn) {
@@ -599,8 +601,8 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         albedo_[r][c] = v.albedo;
         evaporationResistance_[r][c] = v.evaporationResistance;
     } else {
-        albedo_[r][c] = services_.nodata;
-        evaporationResistance_[r][c] = services_.nodata;
+        albedo_[r][c] = services_.run.nodata;
+        evaporationResistance_[r][c] = services_.run.nodata;
     }
 
     // The deepest root zone of the day before, first layer first.
@@ -611,9 +613,9 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
         if (!entry) {
             for (LayerGrid kind : {RootDepth, LeafAreaIndex, CoverDegree, InterceptionResistance, Roughness})
-                cell(kind) = services_.nodata;
+                cell(kind) = services_.run.nodata;
             if (periodGrids_)
-                for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = services_.nodata;
+                for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = services_.run.nodata;
             continue;
         }
         if (cell(RootDepth) > deepest) {
@@ -671,7 +673,7 @@ void VegetationGrids::countVegetationDuration() {
         for (int layer = 1; layer <= layerCount_; ++layer) {
             double& duration = grids_[VegetationDuration][layer][r][c];
             if (!inside)
-                duration = services_.nodata;
+                duration = services_.run.nodata;
             else if (grids_[VegetationStart][layer][r][c] >= 0 && grids_[VegetationStop][layer][r][c] <= 0)
                 duration += 1.0;
         }
@@ -694,7 +696,7 @@ void VegetationGrids::raiseVegetationPeriodFlags(int day, int month, int year) {
     const bool resetNow = (d == lastDay ? 1 : d + 1) == resetDay;
     if (!writeNow && !resetNow) return;
     for (int i = 1; i < kGridTableLimit; ++i) {
-        GridTableEntry& entry = services_.gridRegistry->entry(i);
+        GridTableEntry& entry = services_.run.gridRegistry->entry(i);
         if (entry.vegetationPeriodMode == 0) continue;
         if (writeNow) entry.accumulation.requestVegetationPeriodWrite();
         if (resetNow) entry.accumulation.requestVegetationPeriodRestart();
@@ -791,7 +793,7 @@ double stressed(const LanduseEntry& entry, double stress, double x) {
 
 void VegetationGrids::applyPhenology(LanduseEntry& entry, CellPhenology& cell, int d, bool& coldDayCounted) {
     const int method = entry.getMethod();
-    FixPoints points(entry, cell.levels, d, services_.nodata);
+    FixPoints points(entry, cell.levels, d, services_.run.nodata);
     if (method == kDynamicPhenology1 || entry.isPhenologyActive())
         phenologyOfMethod1(entry, cell, points, d);
     else if (method == kDynamicPhenology2)
@@ -906,7 +908,7 @@ void VegetationGrids::leafFall(LanduseEntry& entry, CellPhenology& cell, int d, 
 
 void VegetationGrids::writeFinalStartTimes() {
     if (startTimesIndex_ == 0) return;
-    const GridTableEntry& entry = services_.gridRegistry->entry(startTimesIndex_);
+    const GridTableEntry& entry = services_.run.gridRegistry->entry(startTimesIndex_);
     if (!entry.stack) return;
-    services_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(services_.output));
+    services_.writeStack(entry.fileName + "_End", entry.stack, entry.levels, GridWriteFormat::of(services_.run.output));
 }

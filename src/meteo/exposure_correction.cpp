@@ -63,41 +63,42 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
         parameters_ = std::make_unique<const ExposureCorrectionParameters>(std::move(parameters));
         cursor.close();
         // The rays of the shading cross the whole grid.
-        state_.shadowFirstRow = (services.instances.rank == 0 && parameters_->shades()) ? 1 : services.firstRow;
+        state_.shadowFirstRow = (services.run.instances.rank == 0 && parameters_->shades()) ? 1 : services.run.firstRow;
         state_.shadowLastRow =
-            (services.instances.rank == 0 && parameters_->shades()) ? services.nrows : services.lastRow;
+            (services.run.instances.rank == 0 && parameters_->shades()) ? services.run.nrows : services.run.lastRow;
     }
     grids_.lookUp(services, moduleSwitch != 0,
                   (moduleSwitch != 0 && parameters_->correctsTemperature()) || timeStepMinutes > kNightCopyStep);
-    cells_.build(services, grids_.mpiRegions);
+    cells_.build(services.run, grids_.mpiRegions);
     if (moduleSwitch != 0) {
         registerOwnGrid(grids_.correction, files.correction, "radiation_correction", parameters_->correctionWriteCode,
-                        services.firstRow, services.lastRow);
+                        services.run.firstRow, services.run.lastRow);
         registerOwnGrid(state_.shadow, files.shadow, "Shadow", parameters_->shadowWriteCode, state_.shadowFirstRow,
                         state_.shadowLastRow);
         // The glacier melt takes the clear-sky radiation only in a run without
         // a global radiation, which comes from the control file and so stands
         // in the table already.
         if (services.findGrid("global_radiation", false) == 0 || controlFileNames(controlFileName, "Ieff_max"))
-            registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, services.firstRow, services.lastRow);
+            registerOwnGrid(grids_.effectiveMax, "Ieff_max", "Ieff_max", 0, services.run.firstRow,
+                            services.run.lastRow);
         state_.countdown = parameters_->recomputeInterval;
         if (parameters_->correctsTemperature() && grids_.temperature)
             registerOwnGrid(grids_.correctedTemperature, files.temperature, "corr_temperature",
-                            parameters_->temperatureWriteCode, services.firstRow, services.lastRow);
+                            parameters_->temperatureWriteCode, services.run.firstRow, services.run.lastRow);
         prepareCellGeometry();
         // The aspect is in the tilts now; the reader frees a derived one
         // once every part is built.
         grids_.slopeAspect = nullptr;
-        if (parameters_->shades() && services.instances.rank == 0) {
+        if (parameters_->shades() && services.run.instances.rank == 0) {
             ShadingGrids terrain;
             terrain.elevation = elevationModel;
             terrain.zone = zoneGrid;
             terrain.shadow = state_.shadow.grid;
             terrain.firstRow = state_.shadowFirstRow;
             terrain.lastRow = state_.shadowLastRow;
-            terrain.ncols = services.ncols;
-            terrain.cellsize = services.cellsize;
-            terrain.nodata = services.nodata;
+            terrain.ncols = services.run.ncols;
+            terrain.cellsize = services.run.cellsize;
+            terrain.nodata = services.run.nodata;
             state_.shading = std::make_unique<TerrainShading>(terrain);
         }
     }
@@ -105,8 +106,8 @@ void ExposureCorrection::construct(const HandOverSettings& /*settings*/) {
     // a control-file grid) stands before the copy in the grid table, so every
     // reader would find it and the copy would only be written: none is made.
     if (timeStepMinutes > kNightCopyStep && grids_.temperature && services.findGrid("temperature_night", false) == 0)
-        registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, services.firstRow,
-                        services.lastRow);
+        registerOwnGrid(grids_.temperatureNight, "$$temperature_night$$", "temperature_night", 0, services.run.firstRow,
+                        services.run.lastRow);
 }
 
 void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParameters& p) {
@@ -134,18 +135,18 @@ void ExposureCorrection::readSection(OutputFiles& files, ExposureCorrectionParam
 
 void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string& fileName, const std::string& gridName,
                                          int writeCode, int first, int last) {
-    const int free = services.gridRegistry->firstFree();
+    const int free = services.run.gridRegistry->firstFree();
     if (free >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no free grid left", kGridTableLimit);
     }
     // The corrections are computed for catchment cells only.
     Grid grid = services.catchmentMatrix(first, last);
-    forEachHeldCell(grid, first, last, services.ncols,
-                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : services.nodata; });
+    forEachHeldCell(grid, first, last, services.run.ncols,
+                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : services.run.nodata; });
     try {
         services.registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
     } catch (...) {
-        freeMatrix(grid, first, last, 1, services.ncols);
+        freeMatrix(grid, first, last, 1, services.run.ncols);
         throw;
     }
     own.grid = grid;
@@ -154,8 +155,8 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
 
 void ExposureCorrection::releaseOwnGrid(ExposureOwnGrid& own) {
     if (!own.grid || own.index <= 0) return;
-    GridTableEntry& entry = services.gridRegistry->entry(own.index);
-    freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+    GridTableEntry& entry = services.run.gridRegistry->entry(own.index);
+    freeMatrix(own.grid, entry.firstRow, entry.lastRow, 1, services.run.ncols);
     services.unregisterGrid(own.index);
     own = ExposureOwnGrid();
 }
@@ -325,7 +326,7 @@ void ExposureCorrection::correctTemperature() {
     cells_.forEach([&](int r, int c) {
         const double share = sunshineDuration ? sunshineDuration[r][c] : 0.5;  // L
         corrected[r][c] =
-            exposedTemperature(temperature[r][c], correction[r][c], share, factor, sunny, services.nodata);
+            exposedTemperature(temperature[r][c], correction[r][c], share, factor, sunny, services.run.nodata);
     });
     services.accumulateOutputGrids(corrected.index, 1, false);
 }

@@ -54,25 +54,25 @@ void Interpolator::construct(const HandOverSettings& settings) {
     services.takeHandOver(settings);
     start_ = settings.start;
     grids_.lookUp(services, moduleName);
-    cells_.build(services, grids_.mpiRegions);
+    cells_.build(services.run, grids_.mpiRegions);
     if (grids_.ownIndex < 1 || grids_.ownIndex > kLastSearchedGridIndex ||
-        !services.gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
+        !services.run.gridRegistry->entry(grids_.ownIndex).gridName.empty()) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: grid-table entry ", grids_.ownIndex,
                       " for the result grid of ", moduleName, " is not free");
     }
 
     readControlSection();
 
-    const int first = parameters_->method == 9 ? 1 : services.firstRow;
-    const int last = parameters_->method == 9 ? services.nrows : services.lastRow;
+    const int first = parameters_->method == 9 ? 1 : services.run.firstRow;
+    const int last = parameters_->method == 9 ? services.run.nrows : services.run.lastRow;
     // Values are interpolated for catchment cells only; a grid read from
     // files (method 9) is looked up at any point of the rectangle.
-    grids_.resultGrid = parameters_->method == 9 ? matrix(first, last, 1, services.ncols, services.nrows)
+    grids_.resultGrid = parameters_->method == 9 ? matrix(first, last, 1, services.run.ncols, services.run.nrows)
                                                  : services.catchmentMatrix(first, last);
     services.registerGrid(grids_.ownIndex, parameters_->resultGridFile, grids_.resultGrid, nullptr, 0, moduleName,
                           parameters_->resultWriteCode, first, last);
-    forEachHeldCell(grids_.resultGrid, services.firstRow, services.lastRow, services.ncols,
-                    [&](int row, int col) { grids_.resultGrid[row][col] = services.nodata; });
+    forEachHeldCell(grids_.resultGrid, services.run.firstRow, services.run.lastRow, services.run.ncols,
+                    [&](int row, int col) { grids_.resultGrid[row][col] = services.run.nodata; });
 
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) setUpScenarioGrid();
 
@@ -90,7 +90,7 @@ void Interpolator::construct(const HandOverSettings& settings) {
 }
 
 int Interpolator::takeFreeGridIndex() {
-    const int index = services.gridRegistry->firstFree();
+    const int index = services.run.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull, "FATAL: no more free grids in memeory, (max. ",
                       kGridTableLimit, ")!");
@@ -181,7 +181,8 @@ void Interpolator::buildDescription() {
     const char* name = moduleName.c_str();
     const char* first = p.stationFileNames[0].c_str();
     const char* second = p.stationFileNames[1].c_str();
-    const std::string zoneFileName = services.gridRegistry ? services.gridRegistry->entry(1).fileName : std::string();
+    const std::string zoneFileName =
+        services.run.gridRegistry ? services.run.gridRegistry->entry(1).fileName : std::string();
     const char* zones = zoneFileName.c_str();
     const char* control = controlFileName.c_str();
     const int columns = p.additionalColumns[0];
@@ -261,16 +262,16 @@ void Interpolator::createStatistic() {
     // The statistic sums every step into the zone records it is given: it
     // works on a copy, so that the zone areas of the run's table stay as the
     // zones were ranked for the parts that read them.
-    if (services.zoneTables.zoneTable)
-        statisticZones_.assign(services.zoneTables.zoneTable,
-                               services.zoneTables.zoneTable + std::max(services.zoneTables.zoneCount, 0) + 1);
-    statisticZoneTable_ = services.zoneTables.zoneTable ? statisticZones_.data() : nullptr;
+    if (services.run.zoneTables.zoneTable)
+        statisticZones_.assign(services.run.zoneTables.zoneTable,
+                               services.run.zoneTables.zoneTable + std::max(services.run.zoneTables.zoneCount, 0) + 1);
+    statisticZoneTable_ = services.run.zoneTables.zoneTable ? statisticZones_.data() : nullptr;
     // The statistic puts the output directory in front of a relative name.
     std::string fileName = parameters_->statisticFile;
-    statistic_ =
-        new ZoneStatistic(diagnostics, services.zoneTables.relCellArea, services.nrows, services.ncols,
-                          statisticZoneTable_, services.zoneTables.zoneCount, parameters_->statisticCode, 3, fileName,
-                          services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
+    statistic_ = new ZoneStatistic(diagnostics, services.run.zoneTables.relCellArea, services.run.nrows,
+                                   services.run.ncols, statisticZoneTable_, services.run.zoneTables.zoneCount,
+                                   parameters_->statisticCode, 3, fileName, services.run.output.DefaultOutputDirectory,
+                                   services.run.output.listCount, services.run.output.list);
     statistic_->writeHeader(descriptionText_, "", statisticRecords_, statisticRecordCount_);
 }
 
@@ -281,29 +282,29 @@ Interpolator::~Interpolator() {
 
 void Interpolator::releaseGrid(Grid& grid, int index, int first, int last) {
     if (!grid) return;
-    if (services.gridRegistry && index >= 1 && index <= kLastSearchedGridIndex &&
-        services.gridRegistry->entry(index).grid == grid) {
-        first = services.gridRegistry->entry(index).firstRow;
-        last = services.gridRegistry->entry(index).lastRow;
+    if (services.run.gridRegistry && index >= 1 && index <= kLastSearchedGridIndex &&
+        services.run.gridRegistry->entry(index).grid == grid) {
+        first = services.run.gridRegistry->entry(index).firstRow;
+        last = services.run.gridRegistry->entry(index).lastRow;
         services.unregisterGrid(index);
     }
-    freeMatrix(grid, first, last, 1, services.ncols);
+    freeMatrix(grid, first, last, 1, services.run.ncols);
     grid = nullptr;
 }
 
 void Interpolator::releaseAll() {
-    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.firstRow, services.lastRow);
-    releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : services.firstRow,
-                parameters_->method == 9 ? services.nrows : services.lastRow);
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.run.firstRow, services.run.lastRow);
+    releaseGrid(grids_.resultGrid, grids_.ownIndex, parameters_->method == 9 ? 1 : services.run.firstRow,
+                parameters_->method == 9 ? services.run.nrows : services.run.lastRow);
     for (int* index : {&grids_.rotatedXIndex, &grids_.rotatedYIndex}) {
-        if (*index <= 0 || !services.gridRegistry) continue;
-        Grid grid = services.gridRegistry->entry(*index).grid;
-        releaseGrid(grid, *index, services.firstRow, services.lastRow);
+        if (*index <= 0 || !services.run.gridRegistry) continue;
+        Grid grid = services.run.gridRegistry->entry(*index).grid;
+        releaseGrid(grid, *index, services.run.firstRow, services.run.lastRow);
         *index = -1;
     }
     delete statistic_;  // writes its pending rows
     statistic_ = nullptr;
-    releaseGrid(grids_.secondResultGrid, 0, services.firstRow, services.lastRow);
+    releaseGrid(grids_.secondResultGrid, 0, services.run.firstRow, services.run.lastRow);
     noDataGrid_.reset();
     for (Grid* mesh : {&mesh_.meshStations, &mesh_.meshX, &mesh_.meshY, &mesh_.meshValues, &mesh_.meshSecondDerivatives,
                        &mesh_.meshValues2, &mesh_.meshSecondDerivatives2}) {
@@ -350,8 +351,8 @@ std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nod
 }
 
 void Interpolator::writeResultGrid() {
-    if (!keptPreviousGrid_ || !services.gridRegistry ||
-        services.gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
+    if (!keptPreviousGrid_ || !services.run.gridRegistry ||
+        services.run.gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
         services.accumulateOutputGrids(grids_.ownIndex, 1, false);
         return;
     }
@@ -360,14 +361,15 @@ void Interpolator::writeResultGrid() {
     // while the model parts go on with the kept values. The stand-in grid is
     // taken at the first such step and serves every later one; it is shared
     // with the other interpolators, as it is only read.
-    const int last = parameters_->method == 9 ? services.nrows : services.lastRow;
-    if (!noDataGrid_) noDataGrid_ = sharedNodataGrid(std::max(last, services.nrows), services.ncols, services.nodata);
+    const int last = parameters_->method == 9 ? services.run.nrows : services.run.lastRow;
+    if (!noDataGrid_)
+        noDataGrid_ = sharedNodataGrid(std::max(last, services.run.nrows), services.run.ncols, services.run.nodata);
     struct Restore {
         GridTableEntry& entry;
         Grid grid;
         ~Restore() { entry.grid = grid; }
-    } restore{services.gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
-    services.gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
+    } restore{services.run.gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
+    services.run.gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
     services.accumulateOutputGrids(grids_.ownIndex, 1, false);
 }
 

@@ -5,9 +5,9 @@
 #include "framework/run/part_services.h"
 
 void InterpolatorGrids::lookUp(PartServices& services, const std::string& name) {
-    if (services.gridRegistry) {
-        zoneGrid = services.gridRegistry->entry(1).grid;
-        elevationGrid = services.gridRegistry->entry(2).grid;
+    if (services.run.gridRegistry) {
+        zoneGrid = services.run.gridRegistry->entry(1).grid;
+        elevationGrid = services.run.gridRegistry->entry(2).grid;
     }
     rotatedXIndex = rotatedYIndex = -1;
     if (services.findGrid("RelCellArea", false) == 0) {
@@ -17,11 +17,11 @@ void InterpolatorGrids::lookUp(PartServices& services, const std::string& name) 
                       "the code,\nso please contact the author.\n"
                       "-----------------------------------------------------------\n\n");
     }
-    coordXGrid = cellXGrid = services.gridRegistry->entry(services.requireGrid("CoordX")).grid;
-    coordYGrid = cellYGrid = services.gridRegistry->entry(services.requireGrid("CoordY")).grid;
+    coordXGrid = cellXGrid = services.run.gridRegistry->entry(services.requireGrid("CoordX")).grid;
+    coordYGrid = cellYGrid = services.run.gridRegistry->entry(services.requireGrid("CoordY")).grid;
     const auto optional = [&](const std::string& gridName) {
         const int index = services.findGrid(gridName, false);
-        return index > 0 ? services.gridRegistry->entry(index).grid : nullptr;
+        return index > 0 ? services.run.gridRegistry->entry(index).grid : nullptr;
     };
     // Without "MPIRegions" every cell belongs to this instance.
     mpiRegions = optional("MPIRegions");

@@ -112,12 +112,12 @@ double mostFrequentDirection(const std::vector<double>& x, const std::vector<dou
 }  // namespace
 
 void Interpolator::rotatePoint(double x, double y, double& xRotated, double& yRotated, double& radius) const {
-    const double dx = x - services.xll;
-    const double dy = y - services.yll;
+    const double dx = x - services.run.xll;
+    const double dy = y - services.run.yll;
     radius = std::sqrt(dx * dx + dy * dy);
     const double alpha = dx == 0.0 ? (dy > 0.0 ? kHalfPi : -kHalfPi) : std::atan2(dy, dx);
-    xRotated = std::cos(alpha - mesh_.anisotropySlope) * radius + services.xll;
-    yRotated = std::sin(alpha - mesh_.anisotropySlope) * radius + services.yll;
+    xRotated = std::cos(alpha - mesh_.anisotropySlope) * radius + services.run.xll;
+    yRotated = std::sin(alpha - mesh_.anisotropySlope) * radius + services.run.yll;
 }
 
 // Mesh direction from the direction of every station to its nearest
@@ -150,14 +150,15 @@ void Interpolator::buildRotatedCoordinateGrids() {
         // Each grid takes a free entry of its own: the entry after the first
         // one may already belong to another grid.
         const int index = takeFreeGridIndex();
-        grids[k] = matrix(services.firstRow, services.lastRow, 1, services.ncols, services.nrows);
-        services.registerGrid(index, names[k], grids[k], nullptr, 0, names[k], 0, services.firstRow, services.lastRow);
+        grids[k] = matrix(services.run.firstRow, services.run.lastRow, 1, services.run.ncols, services.run.nrows);
+        services.registerGrid(index, names[k], grids[k], nullptr, 0, names[k], 0, services.run.firstRow,
+                              services.run.lastRow);
         *indices[k] = index;
     }
-    for (int row = services.firstRow; row <= services.lastRow; ++row)
-        for (int col = 1; col <= services.ncols; ++col) {
-            if (grids_.coordXGrid[row][col] == services.nodata) {
-                grids[0][row][col] = grids[1][row][col] = services.nodata;
+    for (int row = services.run.firstRow; row <= services.run.lastRow; ++row)
+        for (int col = 1; col <= services.run.ncols; ++col) {
+            if (grids_.coordXGrid[row][col] == services.run.nodata) {
+                grids[0][row][col] = grids[1][row][col] = services.run.nodata;
                 continue;
             }
             double radius = 0.0;
@@ -236,7 +237,7 @@ void Interpolator::computeStationSpacing() {
 }
 
 std::size_t Interpolator::lookupCell(int row, int col) const {
-    return static_cast<std::size_t>(row - services.firstRow) * static_cast<std::size_t>(services.ncols + 1) +
+    return static_cast<std::size_t>(row - services.run.firstRow) * static_cast<std::size_t>(services.run.ncols + 1) +
            static_cast<std::size_t>(col);
 }
 
@@ -245,8 +246,8 @@ std::size_t Interpolator::lookupCell(int row, int col) const {
 // 4 lower right. The nearest station fixes one corner; the others are
 // searched one mean spacing away from a known corner.
 void Interpolator::chooseLookupStations(int fileCount) {
-    const std::size_t cells = static_cast<std::size_t>(services.lastRow - services.firstRow + 1) *
-                              static_cast<std::size_t>(services.ncols + 1);
+    const std::size_t cells = static_cast<std::size_t>(services.run.lastRow - services.run.firstRow + 1) *
+                              static_cast<std::size_t>(services.run.ncols + 1);
     const double sx = mesh_.meanSpacingX, sy = mesh_.meanSpacingY, b = mesh_.boxFactor;
     const std::vector<double>& xr = state_.stations[0].rotatedX;
     const std::vector<double>& yr = state_.stations[0].rotatedY;
@@ -266,12 +267,12 @@ void Interpolator::chooseLookupStations(int fileCount) {
         const std::vector<double>& fx = state_.stations[file].rotatedX;
         const std::vector<double>& fy = state_.stations[file].rotatedY;
         *diagnostics << "choosing look-up-stations...";
-        for (int row = services.firstRow; row <= services.lastRow; ++row) {
+        for (int row = services.run.firstRow; row <= services.run.lastRow; ++row) {
             *diagnostics << ".";
             const ColumnRange columns = catchmentColumns(services, row);
             for (int col = columns.first; col <= columns.last; ++col) {
-                if (grids_.zoneGrid && grids_.zoneGrid[row][col] == services.nodata) continue;
-                if (grids_.mpiRegions && grids_.mpiRegions[row][col] != services.instances.rank) continue;
+                if (grids_.zoneGrid && grids_.zoneGrid[row][col] == services.run.nodata) continue;
+                if (grids_.mpiRegions && grids_.mpiRegions[row][col] != services.run.instances.rank) continue;
                 const double x = grids_.cellXGrid[row][col], y = grids_.cellYGrid[row][col];
                 int nearest = 0;
                 double best = 0.0;
@@ -330,7 +331,7 @@ int Interpolator::findStationInBox(double x, double y, double dxLow, double dxHi
 // incomplete or degenerate mesh falls back to inverse distance weighting.
 double Interpolator::interpolateBilinear(int file, int row, int col, double x, double y, double* scratch) {
     if (file >= 0 && file < parameters_->stationFileCount && !mesh_.lookupStations[1].empty() &&
-        row >= services.firstRow && row <= services.lastRow && col >= 1 && col <= services.ncols) {
+        row >= services.run.firstRow && row <= services.run.lastRow && col >= 1 && col <= services.run.ncols) {
         const std::size_t at = lookupCell(row, col);
         const int corner[5] = {0, mesh_.lookupStations[1][at], mesh_.lookupStations[2][at], mesh_.lookupStations[3][at],
                                mesh_.lookupStations[4][at]};

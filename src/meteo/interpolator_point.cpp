@@ -15,7 +15,7 @@
 
 double Interpolator::interpolateAtPoint(double x, double y, double z, double* work) {
     if (parameters_->SzenUse == 1) updateScenarioDayValues();
-    const bool located = x != services.nodata && y != services.nodata;
+    const bool located = x != services.run.nodata && y != services.run.nodata;
     // The point in the frame of the anisotropy ellipse.
     double rotatedX = x;
     double rotatedY = y;
@@ -27,14 +27,15 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
     int row = 0;
     int col = 0;
     bool inside = false;
-    if (located && services.cellsize > 0.0) {
-        const double rowsUp = std::floor((y - services.yll) / services.cellsize);
-        const double columnsRight = std::floor((x - services.xll) / services.cellsize);
-        inside = rowsUp >= 0.0 && rowsUp < services.nrows && columnsRight >= 0.0 && columnsRight < services.ncols;
+    if (located && services.run.cellsize > 0.0) {
+        const double rowsUp = std::floor((y - services.run.yll) / services.run.cellsize);
+        const double columnsRight = std::floor((x - services.run.xll) / services.run.cellsize);
+        inside =
+            rowsUp >= 0.0 && rowsUp < services.run.nrows && columnsRight >= 0.0 && columnsRight < services.run.ncols;
         if (inside) {
-            row = services.nrows - static_cast<int>(rowsUp);
+            row = services.run.nrows - static_cast<int>(rowsUp);
             col = static_cast<int>(columnsRight) + 1;
-            inside = row >= services.firstRow && row <= services.lastRow;
+            inside = row >= services.run.firstRow && row <= services.run.lastRow;
         }
     }
     const double missing = missingMarker();
@@ -69,7 +70,7 @@ double Interpolator::interpolateAtPoint(double x, double y, double z, double* wo
             if (inside) value = splinePointValue(row, col, z, work);
             break;
         case 9:
-            if (inside && grids_.resultGrid[row][col] != services.nodata) value = grids_.resultGrid[row][col];
+            if (inside && grids_.resultGrid[row][col] != services.run.nodata) value = grids_.resultGrid[row][col];
             break;
         case 12:
             if (located) value = nearestStationWithLapseRates(x, y, z);

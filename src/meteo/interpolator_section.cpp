@@ -68,7 +68,7 @@ std::string unreadMethodValue(const std::string& line, const SectionDefinition& 
 
 std::string Interpolator::inputFileName(const std::string& name) const {
     std::string full = name;
-    prefixPath(services.output.InitialStateDirectory, full);
+    prefixPath(services.run.output.InitialStateDirectory, full);
     return full;
 }
 

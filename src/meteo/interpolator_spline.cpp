@@ -95,10 +95,10 @@ void Interpolator::buildStationMesh(int file) {
         mesh_.meshValues2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
         mesh_.meshSecondDerivatives2 = matrix(1, mesh_.meshRows, 1, mesh_.meshColumns, mesh_.meshRows);
         // The gradients are resampled for the cells the result grid holds.
-        grids_.secondResultGrid =
-            matrixLike(grids_.resultGrid, services.firstRow, services.lastRow, services.ncols, services.nrows);
-        forEachHeldCell(grids_.secondResultGrid, services.firstRow, services.lastRow, services.ncols,
-                        [&](int r, int c) { grids_.secondResultGrid[r][c] = services.nodata; });
+        grids_.secondResultGrid = matrixLike(grids_.resultGrid, services.run.firstRow, services.run.lastRow,
+                                             services.run.ncols, services.run.nrows);
+        forEachHeldCell(grids_.secondResultGrid, services.run.firstRow, services.run.lastRow, services.run.ncols,
+                        [&](int r, int c) { grids_.secondResultGrid[r][c] = services.run.nodata; });
     }
     SplineMesh mesh;
     mesh.x = mesh_.meshX;
@@ -109,18 +109,18 @@ void Interpolator::buildStationMesh(int file) {
     target.cellX = grids_.cellXGrid;
     target.cellY = grids_.cellYGrid;
     target.zone = grids_.zoneGrid;
-    target.firstRow = services.firstRow;
-    target.lastRow = services.lastRow;
-    target.ncols = services.ncols;
-    target.cellsize = services.cellsize;
-    target.nodata = services.nodata;
+    target.firstRow = services.run.firstRow;
+    target.lastRow = services.run.lastRow;
+    target.ncols = services.run.ncols;
+    target.cellsize = services.run.cellsize;
+    target.nodata = services.run.nodata;
     // The centre of the south-western cell, in the frame of the cells.
-    target.anchorX = services.xll + 0.5 * services.cellsize;
-    target.anchorY = services.yll + 0.5 * services.cellsize;
+    target.anchorX = services.run.xll + 0.5 * services.run.cellsize;
+    target.anchorY = services.run.yll + 0.5 * services.run.cellsize;
     if (mesh_.anisotropyRatio < 1.0) {
         double radius = 0.0;
-        rotatePoint(services.xll + 0.5 * services.cellsize, services.yll + 0.5 * services.cellsize, target.anchorX,
-                    target.anchorY, radius);
+        rotatePoint(services.run.xll + 0.5 * services.run.cellsize, services.run.yll + 0.5 * services.run.cellsize,
+                    target.anchorX, target.anchorY, radius);
     }
     mesh_.splines = new TSplines(diagnostics, mesh, target, parameters_->nodataBound);
 }
@@ -146,9 +146,9 @@ void Interpolator::resampleSplines() {
 double Interpolator::splineValue(double first, double second, double x, double y, double z, double* scratch) {
     // Cells the mesh does not cover take inverse distance weighting of the
     // same station file; method 8 keeps its gradient there too.
-    if (first == services.nodata) first = idwOfFile(0, x, y, scratch);
+    if (first == services.run.nodata) first = idwOfFile(0, x, y, scratch);
     if (parameters_->method != 8) return first;
-    if (second == services.nodata) second = idwOfFile(1, x, y, scratch);
+    if (second == services.run.nodata) second = idwOfFile(1, x, y, scratch);
     return combineWithGradient(first, second, z);
 }
 
@@ -156,7 +156,7 @@ double Interpolator::splinePointValue(int row, int col, double z, double* scratc
     if (!mesh_.splines) return missingMarker();
     fitSplineMesh(0);
     const double first = mesh_.splines->valueAtCell(mesh_.meshValues, mesh_.meshSecondDerivatives, row, col);
-    double second = services.nodata;
+    double second = services.run.nodata;
     if (parameters_->method == 8) {
         fitSplineMesh(1);
         second = mesh_.splines->valueAtCell(mesh_.meshValues2, mesh_.meshSecondDerivatives2, row, col);

@@ -75,7 +75,8 @@ void Interpolator::requireValuesForModel() {
     // Nodata taken as a value would be a temperature of -9999 degC, an
     // amount of -9999 mm, and so on, in every part downstream; a grid that
     // only goes to the output files may keep its gaps.
-    if (!services.gridRegistry || grids_.ownIndex <= 0 || !services.gridRegistry->entry(grids_.ownIndex).usedInSteps)
+    if (!services.run.gridRegistry || grids_.ownIndex <= 0 ||
+        !services.run.gridRegistry->entry(grids_.ownIndex).usedInSteps)
         return;
     if (keptPreviousGrid_ && !gridComputed_) {
         failWithEntry(diagnostics, exit_code::kInterpolatedGridEmpty, "FATAL: no valid input data for ", moduleName,
@@ -88,7 +89,7 @@ void Interpolator::requireValuesForModel() {
     for (const CellRun& run : cells_.runs()) {
         const double* values = grids_.resultGrid[run.row];
         for (int c = run.first; c <= run.last; ++c) {
-            if (hasData(values[c], services.nodata) && std::isfinite(values[c])) continue;
+            if (hasData(values[c], services.run.nodata) && std::isfinite(values[c])) continue;
             if (missingCells++ == 0) {
                 firstRowMissing = run.row;
                 firstColumnMissing = c;
@@ -135,7 +136,7 @@ void Interpolator::loadScenarioGrid(int month) {
     // part has taken it meanwhile) the first free one.
     const bool ownEntry = grids_.scenarioGrid && grids_.scenarioGridIndex >= 1 &&
                           grids_.scenarioGridIndex <= kLastSearchedGridIndex &&
-                          services.gridRegistry->entry(grids_.scenarioGridIndex).grid == grids_.scenarioGrid;
+                          services.run.gridRegistry->entry(grids_.scenarioGridIndex).grid == grids_.scenarioGrid;
     const int index = ownEntry ? grids_.scenarioGridIndex : takeFreeGridIndex();
     // The new grid is read first: a failed read leaves the old one intact
     // and registered, so it is freed exactly once at the end of the run.
@@ -144,12 +145,12 @@ void Interpolator::loadScenarioGrid(int month) {
     GridReadOptions options = GridReadOptions::newGrid();
     options.fill = HoleFill::Nearest;  // holes get fillValue 0: no report
     services.readGrid(fileName, fresh, options);
-    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.firstRow, services.lastRow);
+    releaseGrid(grids_.scenarioGrid, grids_.scenarioGridIndex, services.run.firstRow, services.run.lastRow);
     grids_.scenarioGrid = fresh;
     grids_.scenarioGridIndex = index;
     state_.scenarioGridMonth = month;
     services.registerGrid(grids_.scenarioGridIndex, fileName, grids_.scenarioGrid, nullptr, 0, grids_.scenarioGridName,
-                          0, services.firstRow, services.lastRow);
+                          0, services.run.firstRow, services.run.lastRow);
 }
 
 void Interpolator::updateScenarioDayValues() {
@@ -316,14 +317,14 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     const ValueLimits limits = valueLimits();
     const double marker = missingMarker();
     const double bound = parameters_->nodataBound;
-    const double missing = services.nodata;
+    const double missing = services.run.nodata;
     const bool scenario = parameters_->SzenUse == 1;
     // Scenario points are chosen by the cell centre; other scenarios need no coordinates.
     const bool scenarioPoints = scenario && parameters_->SzenMeth != 5 && parameters_->SzenMeth != 6;
-    const bool zoned = statistic_ && services.zoneTables.codeToZone;
-    const int* zoneIndex = services.zoneTables.codeToZone;
-    const double highestCode = services.zoneTables.maxZoneCode;
-    for (int r = services.firstRow; r <= services.lastRow; ++r) {
+    const bool zoned = statistic_ && services.run.zoneTables.codeToZone;
+    const int* zoneIndex = services.run.zoneTables.codeToZone;
+    const double highestCode = services.run.zoneTables.maxZoneCode;
+    for (int r = services.run.firstRow; r <= services.run.lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(services, r);
         double* result = grids_.resultGrid[r];
         const double* scaling = grids_.scalingGrid ? grids_.scalingGrid[r] : nullptr;
@@ -436,10 +437,10 @@ bool Interpolator::everyCellInReach() const {
     // The cell centres farthest from a station are corners of the grid's
     // centre rectangle: a valid station within the maximum distance of all
     // four reaches every cell.
-    const double west = services.xll + services.cellsize / 2,
-                 east = services.xll + (services.ncols - 0.5) * services.cellsize;
-    const double south = services.yll + services.cellsize / 2,
-                 north = services.yll + (services.nrows - 0.5) * services.cellsize;
+    const double west = services.run.xll + services.run.cellsize / 2,
+                 east = services.run.xll + (services.run.ncols - 0.5) * services.run.cellsize;
+    const double south = services.run.yll + services.run.cellsize / 2,
+                 north = services.run.yll + (services.run.nrows - 0.5) * services.run.cellsize;
     for (int i = 1; i <= state_.stations[0].count; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         if (!(state_.stations[0].values[k] >= -parameters_->nodataBound)) continue;
@@ -488,12 +489,12 @@ double Interpolator::cellValue(int row, int col, double* scratch) {
         case 7:
         case 8:
             return splineValue(grids_.resultGrid[row][col],
-                               grids_.secondResultGrid ? grids_.secondResultGrid[row][col] : services.nodata, x, y, z,
-                               scratch);
+                               grids_.secondResultGrid ? grids_.secondResultGrid[row][col] : services.run.nodata, x, y,
+                               z, scratch);
         case 9: {
             // A hole of the grid file is missing, not a value of -9999.
             const double value = grids_.resultGrid[row][col];
-            return value == services.nodata ? missingMarker() : value;
+            return value == services.run.nodata ? missingMarker() : value;
         }
         case 12:
             return nearestStationWithLapseRates(X, Y, z);
@@ -563,11 +564,11 @@ double Interpolator::getScenarioValue(int row, int col, double x, double y) {
     // A scenario without a value at the cell changes nothing: 0 to add, 1 to multiply.
     const double neutral = parameters_->SzenMeth == 1 || parameters_->SzenMeth == 6 ? 0.0 : 1.0;
     if (parameters_->SzenMeth == 5 || parameters_->SzenMeth == 6) {
-        if (!grids_.scenarioGrid || row < services.firstRow || row > services.lastRow || col < 1 ||
-            col > services.ncols || !grids_.scenarioGrid[row])
+        if (!grids_.scenarioGrid || row < services.run.firstRow || row > services.run.lastRow || col < 1 ||
+            col > services.run.ncols || !grids_.scenarioGrid[row])
             return neutral;
         const double value = grids_.scenarioGrid[row][col];
-        return hasData(value, services.nodata) ? value : neutral;
+        return hasData(value, services.run.nodata) ? value : neutral;
     }
     double best = kScenarioSearchStart;
     double result = neutral;
@@ -629,5 +630,5 @@ double Interpolator::evaluateRegression(int /*row*/, int /*col*/, double x, doub
 
 RegressionLine Interpolator::regressionLine() const {
     // One coefficient set (1) serves every cell: no regression regions are set.
-    return RegressionLine(state_.regression[1], parameters_->nodataBound, services.nodata);
+    return RegressionLine(state_.regression[1], parameters_->nodataBound, services.run.nodata);
 }

@@ -68,7 +68,7 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
         if (grids_.precipitationIndex == 0) grids_.precipitationIndex = count;
         grids_.precipitationInterpolator = interpolatorAt(grids_.precipitationIndex);
     }
-    grids_.precipitation = services.gridRegistry->entry(services.requireGrid("precipitation")).grid;
+    grids_.precipitation = services.run.gridRegistry->entry(services.requireGrid("precipitation")).grid;
 
     // Temperature and wind: an interpolator, else a grid (grid mode), else none.
     struct Driver {
@@ -91,18 +91,18 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
                 d.absent = true;
             }
         }
-        if (!d.absent) d.grid = services.gridRegistry->entry(services.requireGrid(d.name)).grid;
+        if (!d.absent) d.grid = services.run.gridRegistry->entry(services.requireGrid(d.name)).grid;
         if (d.interpolator && d.interpolator->getMethod() == 9) grids_.gridMode = true;
     }
 
     // The lowest catchment cell: regression bands are sampled within the catchment.
     grids_.minElevation = 0.0;
     bool first = true;
-    Grid elevation = services.gridRegistry->entry(2).grid;
-    for (int r = services.firstRow; elevation && r <= services.lastRow; ++r) {
+    Grid elevation = services.run.gridRegistry->entry(2).grid;
+    for (int r = services.run.firstRow; elevation && r <= services.run.lastRow; ++r) {
         const ColumnRange columns = catchmentColumns(services, r);
         for (int c = columns.first; c <= columns.last; ++c) {
-            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], services.nodata)) continue;
+            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], services.run.nodata)) continue;
             grids_.minElevation = first ? elevation[r][c] : std::min(grids_.minElevation, elevation[r][c]);
             first = false;
         }
@@ -176,8 +176,8 @@ void PrecipitationCorrection::refitBand(double low, double high, double& a, doub
     for (int i = 0; i < kBandSamples; ++i) {
         // Each sample from the band's start, not by adding up steps.
         const double z = low + (high - low) * i / (kBandSamples - 1);
-        const double y = (a + b * z) * factor(windAt(services.nodata, services.nodata, z, work),
-                                              temperatureAt(services.nodata, services.nodata, z, work));
+        const double y = (a + b * z) * factor(windAt(services.run.nodata, services.run.nodata, z, work),
+                                              temperatureAt(services.run.nodata, services.run.nodata, z, work));
         sz += z;
         sy += y;
         szz += z * z;
@@ -231,7 +231,7 @@ void PrecipitationCorrection::refitRegression(std::vector<double>& work) {
 
 void PrecipitationCorrection::connect() {
     if (parameters_->doIt == 0 || !grids_.precipitation || cellsBuilt_) return;
-    cells_.build(services, services.optionalGrid("MPIRegions"));
+    cells_.build(services.run, services.optionalGrid("MPIRegions"));
     cellsBuilt_ = true;
 }
 
@@ -239,7 +239,7 @@ void PrecipitationCorrection::correctGrid() {
     if (parameters_->doIt == 0 || !grids_.precipitation) return;
     connect();
     const auto valid = [&](const Interpolator* source, double v) {
-        return source ? v >= -source->parameters().nodataBound : hasData(v, services.nodata);
+        return source ? v >= -source->parameters().nodataBound : hasData(v, services.run.nodata);
     };
     const double rain = parameters_->limitTemperature + 1.0;
     cells_.forEach([&](int r, int c) {

@@ -35,7 +35,7 @@ RegionalSuperposition::RegionalSuperposition(DiagnosticsStream* diagnostics, con
     regions_.statisticRecordCount = statisticRecordCount;
     regions_.zoneGrid = zoneGrid;
     if (moduleSwitch == 0) return;
-    regions_.cells.build(services, services.optionalGrid("MPIRegions"));
+    regions_.cells.build(services.run, services.optionalGrid("MPIRegions"));
     readEntities();
 }
 
@@ -74,15 +74,15 @@ void RegionalSuperposition::readEntities() {
 void RegionalSuperposition::bindRegionGrids() {
     // Without regions there is nothing to weight: the region grids of the
     // control-file reader are required once an entity exists.
-    if (services.zoneTables.regionCount < 1 || !services.zoneTables.regionCodeMap) {
+    if (services.run.zoneTables.regionCount < 1 || !services.run.zoneTables.regionCodeMap) {
         failWithEntry(diagnostics, exit_code::kGridMissing,
                       "FATAL: the regional superposition needs regression regions, but the run has none");
     }
     const char* regionNames[4] = {nullptr, "regression_regions", "regression_regions2", "regression_regions3"};
     const char* weightNames[4] = {nullptr, "regression_weights1", "regression_weights2", "regression_weights3"};
-    for (int layer = 1; layer <= 3 && layer <= services.zoneTables.regionCount; ++layer) {
-        regions_.regions[layer] = services.gridRegistry->entry(services.requireGrid(regionNames[layer])).grid;
-        regions_.weights[layer] = services.gridRegistry->entry(services.requireGrid(weightNames[layer])).grid;
+    for (int layer = 1; layer <= 3 && layer <= services.run.zoneTables.regionCount; ++layer) {
+        regions_.regions[layer] = services.run.gridRegistry->entry(services.requireGrid(regionNames[layer])).grid;
+        regions_.weights[layer] = services.run.gridRegistry->entry(services.requireGrid(weightNames[layer])).grid;
     }
 }
 
@@ -163,11 +163,11 @@ void SuperpositionEntity::parse(const std::string& blockText) {
     const std::string body = brace == std::string::npos ? std::string() : blockText.substr(brace + 1);
     warnUnknownKeys(services_.diagnostics(), std::string("[") + services_.ownerName() + "] entity " + name_, body,
                     regionalSuperpositionKeys());
-    const int regionCount = services_.zoneTables.regionCount;
+    const int regionCount = services_.run.zoneTables.regionCount;
     // Region code -> position 1..regionCount; the codes in ascending order.
     std::vector<int> codeAt(static_cast<std::size_t>(regionCount) + 1, 0);
-    for (int code = 0; code <= services_.zoneTables.maxRegionCode; ++code) {
-        const int position = services_.zoneTables.regionCodeMap ? services_.zoneTables.regionCodeMap[code] : 0;
+    for (int code = 0; code <= services_.run.zoneTables.maxRegionCode; ++code) {
+        const int position = services_.run.zoneTables.regionCodeMap ? services_.run.zoneTables.regionCodeMap[code] : 0;
         if (position >= 1 && position <= regionCount) codeAt[static_cast<std::size_t>(position)] = code;
     }
 
@@ -178,7 +178,7 @@ void SuperpositionEntity::parse(const std::string& blockText) {
         SuperpositionInput group;
         group.gridName = firstWord(value);
         group.gridIndex = services_.requireGrid(group.gridName);
-        group.input = services_.gridRegistry->entry(group.gridIndex).grid;
+        group.input = services_.run.gridRegistry->entry(group.gridIndex).grid;
         at = end;
 
         std::vector<std::string> regions;
@@ -232,39 +232,39 @@ void SuperpositionEntity::parse(const std::string& blockText) {
 
 void SuperpositionEntity::createOutput() {
     PartServices& o = services_;
-    const int index = o.gridRegistry->firstFree();
+    const int index = o.run.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(o.diagnostics(), exit_code::kGridTableFull,
                       "FATAL: no free grid anymore, allowed number of grids is ", kGridTableLimit, "!");
     }
-    Grid grid = o.catchmentMatrix(o.firstRow, o.lastRow);
-    forEachHeldCell(grid, o.firstRow, o.lastRow, o.ncols, [&](int r, int c) {
-        grid[r][c] = regions_.zoneGrid && regions_.zoneGrid[r][c] == o.nodata ? o.nodata : 0.0;
+    Grid grid = o.catchmentMatrix(o.run.firstRow, o.run.lastRow);
+    forEachHeldCell(grid, o.run.firstRow, o.run.lastRow, o.run.ncols, [&](int r, int c) {
+        grid[r][c] = regions_.zoneGrid && regions_.zoneGrid[r][c] == o.run.nodata ? o.run.nodata : 0.0;
     });
     try {
-        o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.firstRow, o.lastRow);
+        o.registerGrid(index, outputGridFile_, grid, nullptr, 0, name_, writeCode_, o.run.firstRow, o.run.lastRow);
     } catch (...) {
-        o.memory.freeMatrix(grid, o.firstRow, o.lastRow, 1, o.ncols);
+        o.memory.freeMatrix(grid, o.run.firstRow, o.run.lastRow, 1, o.run.ncols);
         throw;
     }
     outputGrid_ = grid;
     outputIndex_ = index;
 
     // The statistic sums into its own copy of the zone table.
-    if (o.zoneTables.zoneTable)
-        zoneRecords_.assign(o.zoneTables.zoneTable, o.zoneTables.zoneTable + o.zoneTables.zoneCount + 1);
+    if (o.run.zoneTables.zoneTable)
+        zoneRecords_.assign(o.run.zoneTables.zoneTable, o.run.zoneTables.zoneTable + o.run.zoneTables.zoneCount + 1);
     zoneTable_ = zoneRecords_.empty() ? nullptr : zoneRecords_.data();
-    statistic_ = new ZoneStatistic(o.diagnostics(), o.zoneTables.relCellArea, o.nrows, o.ncols, zoneTable_,
-                                   o.zoneTables.zoneCount, statisticCode_, 4, statisticFile_,
-                                   o.output.DefaultOutputDirectory, o.output.listCount, o.output.list);
+    statistic_ = new ZoneStatistic(o.diagnostics(), o.run.zoneTables.relCellArea, o.run.nrows, o.run.ncols, zoneTable_,
+                                   o.run.zoneTables.zoneCount, statisticCode_, 4, statisticFile_,
+                                   o.run.output.DefaultOutputDirectory, o.run.output.listCount, o.run.output.list);
     statistic_->writeHeader(name_, o.ownerName(), regions_.statisticRecords, regions_.statisticRecordCount);
 }
 
 void SuperpositionEntity::compute(StepDate date) {
     date_ = date;
     PartServices& o = services_;
-    const double nodata = o.nodata;
-    const int layers = o.zoneTables.regionCount < 3 ? o.zoneTables.regionCount : 3;
+    const double nodata = o.run.nodata;
+    const int layers = o.run.zoneTables.regionCount < 3 ? o.run.zoneTables.regionCount : 3;
     regions_.cells.forEach([&](int r, int c) {
         double sum = 0.0;
         bool entered = false;
@@ -275,9 +275,9 @@ void SuperpositionEntity::compute(StepDate date) {
             const double region = regions[r][c];
             const double transition = weights[r][c];
             // No region here in this layer, or a code the map does not know.
-            if (!(region >= 1.0) || !(region <= o.zoneTables.maxRegionCode) || !(transition > nodata)) continue;
-            const int position = o.zoneTables.regionCodeMap[static_cast<int>(region)];
-            if (position < 1 || position > o.zoneTables.regionCount) continue;
+            if (!(region >= 1.0) || !(region <= o.run.zoneTables.maxRegionCode) || !(transition > nodata)) continue;
+            const int position = o.run.zoneTables.regionCodeMap[static_cast<int>(region)];
+            if (position < 1 || position > o.run.zoneTables.regionCount) continue;
             for (const SuperpositionInput& group : inputs_) {
                 const double input = group.input[r][c];
                 if (!(input > nodata)) continue;
@@ -297,8 +297,10 @@ void SuperpositionEntity::writeOutput() {
     regions_.cells.forEach([&](int r, int c) {
         const double value = outputGrid_[r][c];
         const double code = regions_.zoneGrid[r][c];
-        if (!(value > o.nodata) || !o.zoneTables.codeToZone || code < 0.0 || code > o.zoneTables.maxZoneCode) return;
-        statistic_->addCell(r, c, o.zoneTables.codeToZone[static_cast<int>(code)], value, 1.0);
+        if (!(value > o.run.nodata) || !o.run.zoneTables.codeToZone || code < 0.0 ||
+            code > o.run.zoneTables.maxZoneCode)
+            return;
+        statistic_->addCell(r, c, o.run.zoneTables.codeToZone[static_cast<int>(code)], value, 1.0);
     });
     statistic_->endStep(date_);
 }
@@ -310,11 +312,11 @@ void SuperpositionEntity::flushStatistics() {
 void SuperpositionEntity::finish() {
     PartServices& o = services_;
     if (outputGrid_) {
-        const GridTableEntry& entry = o.gridRegistry->entry(outputIndex_);
-        const int first = entry.grid == outputGrid_ ? entry.firstRow : o.firstRow;
-        const int last = entry.grid == outputGrid_ ? entry.lastRow : o.lastRow;
+        const GridTableEntry& entry = o.run.gridRegistry->entry(outputIndex_);
+        const int first = entry.grid == outputGrid_ ? entry.firstRow : o.run.firstRow;
+        const int last = entry.grid == outputGrid_ ? entry.lastRow : o.run.lastRow;
         if (entry.grid == outputGrid_) o.unregisterGrid(outputIndex_);
-        o.memory.freeMatrix(outputGrid_, first, last, 1, o.ncols);
+        o.memory.freeMatrix(outputGrid_, first, last, 1, o.run.ncols);
         outputGrid_ = nullptr;
     }
     delete statistic_;

@@ -49,8 +49,8 @@ DataAssimilation::~DataAssimilation() = default;
 
 void DataAssimilation::readRules(ReservoirList& reservoirs) {
     if (services.findGrid("MPIRegions", true) > 0)
-        mpiRegions_ = services.gridRegistry->entry(services.requireGrid("MPIRegions")).grid;
-    cells_.build(services, mpiRegions_);
+        mpiRegions_ = services.run.gridRegistry->entry(services.requireGrid("MPIRegions")).grid;
+    cells_.build(services.run, mpiRegions_);
     int count = 0;
     readSectionRows(cursor, {{assimilationCountLine(), "rules", &count}});
     const long long start = utcHours(services.period.start);
@@ -90,7 +90,7 @@ void DataAssimilation::addReservoirRule(const std::string& text, const RuleItems
                       assimilation_text::kNotFound);
     lakeTargets_.push_back(std::make_unique<ReservoirLakeTarget>(*reservoir));
     reservoirRules_.push_back(std::make_unique<ReservoirAssimilationRule>(
-        rule, *lakeTargets_.back(), diagnostics, services.nodata, utcHours(services.period.start)));
+        rule, *lakeTargets_.back(), diagnostics, services.run.nodata, utcHours(services.period.start)));
 }
 
 void DataAssimilation::timeStep(StepDate date) {

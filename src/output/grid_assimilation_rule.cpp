@@ -108,20 +108,21 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
         }
     }
     amount_ = split_ || weighing_ || lowerCase(gridId_).find("storage") != std::string::npos;
-    if (!startList(listFile, AssimilationList::Layout::KorvoGrids, services.nodata, startTime))
+    if (!startList(listFile, AssimilationList::Layout::KorvoGrids, services.run.nodata, startTime))
         failWithEntry(diagnostics_, exit_code::kAssimilationList, at::kHead, "error opening input list file ", listFile,
                       " for grid-type data assimilation in entity ", gridId_, at::kTail);
     // The surveys of later dates are inputs from the start: no output may
     // replace one before it is applied.
     noteRunListedInputs(listFile, list_->headerLines() + 1, 4, "grid of the assimilation list " + listFile,
                         [&](const std::string& name) { return services_.gridFileOf(name); });
-    file_ = std::make_unique<ScopedGrid>(services.memory, 1, services.nrows, services.ncols, services.nrows);
+    file_ =
+        std::make_unique<ScopedGrid>(services.memory, 1, services.run.nrows, services.run.ncols, services.run.nrows);
 }
 
 GridTableEntry* GridAssimilationRule::requireStateGrid(const char* name, const char* ending, int code) const {
     const int index = services_.findGrid(name, false);
     if (index < 1) failWithEntry(diagnostics_, code, at::kHead, "entity ", std::string(name), ending);
-    return &services_.gridRegistry->entry(index);
+    return &services_.run.gridRegistry->entry(index);
 }
 
 void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
@@ -129,7 +130,7 @@ void GridAssimilationRule::applyRecord(const AssimilationRecord& record) {
     GridReadOptions options;
     options.verbose = true;
     services_.readGrid(record.gridFile, values, options);
-    const double nodata = services_.nodata;
+    const double nodata = services_.run.nodata;
     Grid target = target_->grid;
     // A storage takes no value below 0; no grid takes one beyond any
     // physical amount (1e308 would run to inf). Such a cell counts as

@@ -31,7 +31,7 @@ SpecialOutputClass::~SpecialOutputClass() {
 
 void SpecialOutputClass::readFiles() {
     const int index = services.findGrid("MPIRegions", true);
-    mpiRegions_ = index > 0 ? services.gridRegistry->entry(index).grid : nullptr;
+    mpiRegions_ = index > 0 ? services.run.gridRegistry->entry(index).grid : nullptr;
     std::string line;
     readLine(cursor.stream, line);
     const RuleItems section(diagnostics, kSpecialOutputHeading, exit_code::kSpecialOutputSection);

@@ -47,15 +47,15 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     // grid (or no number) has no column or row of int range.
     std::vector<double> columns(xs.size()), rows(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        columns[i] = std::ceil((xs[i] - services.xll) / services.cellsize);
-        rows[i] = services.nrows - std::floor((ys[i] - services.yll) / services.cellsize);
+        columns[i] = std::ceil((xs[i] - services.run.xll) / services.run.cellsize);
+        rows[i] = services.run.nrows - std::floor((ys[i] - services.run.yll) / services.run.cellsize);
     }
     for (std::size_t i = 0; i < xs.size(); ++i)
-        if (!(columns[i] >= 1 && columns[i] <= services.ncols))
-            outside("x", xs[i], i, services.xll, services.xll + services.ncols * services.cellsize);
+        if (!(columns[i] >= 1 && columns[i] <= services.run.ncols))
+            outside("x", xs[i], i, services.run.xll, services.run.xll + services.run.ncols * services.run.cellsize);
     for (std::size_t i = 0; i < xs.size(); ++i)
-        if (!(rows[i] >= 1 && rows[i] <= services.nrows))
-            outside("y", ys[i], i, services.yll, services.yll + services.nrows * services.cellsize);
+        if (!(rows[i] >= 1 && rows[i] <= services.run.nrows))
+            outside("y", ys[i], i, services.run.yll, services.run.yll + services.run.nrows * services.run.cellsize);
     points_.resize(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         Point& p = points_[i];
@@ -66,8 +66,8 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         p.level = hasLevels_ ? levels[i] : 0;
     }
 
-    const int index = services.gridRegistry ? services.gridRegistry->find(id_, true) : 0;
-    entry_ = index > 0 ? &services.gridRegistry->entry(index) : nullptr;
+    const int index = services.run.gridRegistry ? services.run.gridRegistry->find(id_, true) : 0;
+    entry_ = index > 0 ? &services.run.gridRegistry->entry(index) : nullptr;
     if (!entry_)
         writeEntry(services.diagnostics(), "WARNING: point output: the run has no grid ", id_, " for entity ", symbol_,
                    "; its columns hold -9999");
@@ -85,11 +85,11 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
         }
     }
     for (Point& p : points_) {
-        const bool ownRow = p.row >= services.firstRow && p.row <= services.lastRow;
+        const bool ownRow = p.row >= services.run.firstRow && p.row <= services.run.lastRow;
         const double* regionRow = mpiRegions ? mpiRegions[p.row] : nullptr;
         // The instance as the region grid holds it, compared as a number:
         // no cast of a value that an int cannot hold.
-        p.own = ownRow && (!mpiRegions || (regionRow && regionRow[p.column] == services.instances.rank));
+        p.own = ownRow && (!mpiRegions || (regionRow && regionRow[p.column] == services.run.instances.rank));
     }
 }
 
@@ -129,7 +129,7 @@ void SpecialOutputEntity::collectValues(double* values) const {
             } else if (grid && grid[p.row]) {
                 // A grid kept for the catchment's columns has no cells beside
                 // them: a point there reads as missing, as its files show it.
-                const RowRange held = GridMemory::storedColumns(grid, p.row, services_.ncols);
+                const RowRange held = GridMemory::storedColumns(grid, p.row, services_.run.ncols);
                 if (p.column >= held.first && p.column <= held.last) value = grid[p.row][p.column];
             }
         }

@@ -52,7 +52,7 @@ SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& i
     entities_ = readEntities(text, items, services, mpiRegions);
     total_ = pointsOf(entities_);
     row_.assign(static_cast<std::size_t>(total_), 0.0);
-    prefixPath(services.output.DefaultOutputDirectory, fileName_);
+    prefixPath(services.run.output.DefaultOutputDirectory, fileName_);
     rows_.configure(services.diagnostics(), fileName_, total_, total_ + 1, total_, 0, writeRow);
     writeHeader();
 }

@@ -60,7 +60,7 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     // Lakes: the switch of "[lake_model]" and, when it is on, readgrids (the
     // lake grids then come from files and the warm-up is left out).
     const LakeModelSection lake =
-        LakeModelSection::read(cursor, services.gridRegistry, "[lake_model]", LakeModelSection::kReadGrids);
+        LakeModelSection::read(cursor, services.run.gridRegistry, "[lake_model]", LakeModelSection::kReadGrids);
     lakeSwitch_ = lake.lakeSwitch;
     lakeReadGrids_ = lake.lakeSwitch != 0 ? lake.readGrids : 0;
     // Precipitation on lakes, filled each step (never written).
@@ -75,7 +75,7 @@ RoutingModel::RoutingModel(DiagnosticsStream* diagnostics, const HandOverSetting
     RoutingParameters resolved = *parameters_;
     statistic_ = std::make_unique<RoutedDischargeStatistic>(
         diagnostics, statisticZoneTable_, area0_.data(), n_, resolved.statisticCode, resolved.statisticFile,
-        services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
+        services.run.output.DefaultOutputDirectory, services.run.output.listCount, services.run.output.list);
     parameters_ = std::make_unique<const RoutingParameters>(std::move(resolved));
     const char* title = parameters_->outputUnit == 0   ? "routed discharge [mm per subbasin] "
                         : parameters_->outputUnit == 1 ? "routed discharge [ m3 per sec ] "
@@ -218,12 +218,12 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
     context.intervals = parameters_->intervals;
     context.observedPreset = observedPreset_;
     context.outputUnit = parameters_->outputUnit;
-    context.nodata = services.nodata;
+    context.nodata = services.run.nodata;
     context.area0 = &area0_;
     context.area1 = &area1_;
     context.codeToIndex = &ranking_.codeToZone;
     context.start = services.period.start;
-    context.outputDirectory = services.output.DefaultOutputDirectory;
+    context.outputDirectory = services.run.output.DefaultOutputDirectory;
 
     std::vector<int> inflowSeen(static_cast<std::size_t>(zlTotal_) + 1, 0);
     for (RoutingDescription& d : descriptions) {
@@ -363,12 +363,12 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     bool any = false;
     for (auto& section : state_.sections) any = any || section->reservoirCount() > 0;
     if (!any) return;
-    lakes.codes = services.gridRegistry->entry(grids_.lakeCodesIndex).grid;
-    lakes.ponding = services.gridRegistry->entry(services.requireGrid("ponding_storage")).grid;
-    lakes.maxPonding = services.gridRegistry->entry(services.requireGrid("max_ponding_storage")).grid;
+    lakes.codes = services.run.gridRegistry->entry(grids_.lakeCodesIndex).grid;
+    lakes.ponding = services.run.gridRegistry->entry(services.requireGrid("ponding_storage")).grid;
+    lakes.maxPonding = services.run.gridRegistry->entry(services.requireGrid("max_ponding_storage")).grid;
     lakes.zones = grids_.subbasinCodes;
-    lakes.elevation = services.gridRegistry->entry(services.requireGrid("[elevation_model]")).grid;
-    lakes.evaporation = services.gridRegistry->entry(services.requireGrid("real_transpiration0")).grid;
+    lakes.elevation = services.run.gridRegistry->entry(services.requireGrid("[elevation_model]")).grid;
+    lakes.evaporation = services.run.gridRegistry->entry(services.requireGrid("real_transpiration0")).grid;
     lakes.interceptionEvaporation = services.optionalGrid("interception_evaporation0");
     lakes.snowEvaporation = services.optionalGrid("snow_evaporation");
     // The precipitation on the lake cells of the step (the routing's own
@@ -376,10 +376,10 @@ void RoutingModel::initLakeGrids(bool interceptionFirst) {
     lakes.precipitation = services.optionalGrid("PrecOnLakes");
     lakes.qDownExt = services.optionalGrid("q_downext");
     lakes.baseflow = services.optionalGrid("baseflow");
-    lakes.nrows = services.nrows;
-    lakes.rows = services.zoneTables.rowRange;
-    lakes.cellSize = services.cellsize;
-    lakes.nodata = services.nodata;
+    lakes.nrows = services.run.nrows;
+    lakes.rows = services.run.zoneTables.rowRange;
+    lakes.cellSize = services.run.cellsize;
+    lakes.nodata = services.run.nodata;
     lakes.codeToIndex = &ranking_.codeToZone;
     for (auto& section : state_.sections)
         for (int r = 1; r <= section->reservoirCount(); ++r) section->reservoir(r).initLake(lakes, lakeReadGrids_ != 0);

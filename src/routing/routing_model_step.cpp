@@ -157,7 +157,7 @@ double RoutingModel::simulatedDischarge(int i) const {
 void RoutingModel::compareWithObserved() {
     ++state_.comparisonSteps;
     const int mode = parameters_->statisticCode / 1000;
-    const bool firstListed = services.output.listCount > 0 && services.output.list;
+    const bool firstListed = services.run.output.listCount > 0 && services.run.output.list;
     std::vector<double>& observedValues = statistic_->observedValues();
     for (int i = 1; i <= n_; ++i) {
         const int column = parameters_->columns[static_cast<std::size_t>(i)];
@@ -167,7 +167,8 @@ void RoutingModel::compareWithObserved() {
         if ((mode == 2 || mode == 4) && static_cast<std::size_t>(i - 1) < observedValues.size())
             observedValues[static_cast<std::size_t>(i - 1)] = current;
         else if ((mode == 5 || mode == 6) && firstListed &&
-                 ranking_.zones[static_cast<std::size_t>(i)].code == services.output.list[1] && !observedValues.empty())
+                 ranking_.zones[static_cast<std::size_t>(i)].code == services.run.output.list[1] &&
+                 !observedValues.empty())
             observedValues[0] = current;
         if (column <= 0 || state_.comparisonSteps <= parameters_->rSquareOffset) continue;
         const double s = simulatedDischarge(i);

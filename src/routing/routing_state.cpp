@@ -236,7 +236,7 @@ void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
 
 void RoutingModel::writeStorageSection(bool append) {
     WarmStartFile file(diagnostics, storageFile_.empty() ? "storage.ftz" : storageFile_,
-                       services.output.InitialStateDirectory, services.output.DefaultOutputDirectory);
+                       services.run.output.InitialStateDirectory, services.run.output.DefaultOutputDirectory);
     file.openForWriting(append);
     file.print("[routing_model]\n");
     for (const auto& section : state_.sections) section->writeState(file);
@@ -261,8 +261,8 @@ void RoutingModel::readStorageSection(const std::string& storageFile, int readCo
     if (moduleSwitch == 0) return;
     storageFile_ = storageFile;
     if (storageFile.empty() || !WarmStartFile::readsSection(WarmStartModel::Routing, readCode)) return;
-    WarmStartFile file(diagnostics, storageFile, services.output.InitialStateDirectory,
-                       services.output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, storageFile, services.run.output.InitialStateDirectory,
+                       services.run.output.DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("routing_model", true);
     for (auto& section : state_.sections) section->readState(file);

@@ -7,17 +7,17 @@
 namespace {
 
 Grid required(PartServices& services, const std::string& name) {
-    return services.gridRegistry->entry(services.requireGrid(name)).grid;
+    return services.run.gridRegistry->entry(services.requireGrid(name)).grid;
 }
 
 Grid optional(PartServices& services, const std::string& name) {
     const int index = services.findGrid(name, false);
-    return index ? services.gridRegistry->entry(index).grid : nullptr;
+    return index ? services.run.gridRegistry->entry(index).grid : nullptr;
 }
 
 // The first of the names that is registered (none: FATAL entry, exit 33).
 Grid firstOf(PartServices& services, const std::string& name1, const std::string& name2) {
-    return services.gridRegistry->entry(services.requireGridOf3(name1, name2, "ungueltiger_Name")).grid;
+    return services.run.gridRegistry->entry(services.requireGridOf3(name1, name2, "ungueltiger_Name")).grid;
 }
 
 }  // namespace
@@ -50,18 +50,18 @@ std::string SnowGrids::lookUpGlaciers(PartServices& services, int glacierMethod)
     if (glacierMethod > 10) {
         glaciers.glacier = required(services, "GlacierizedCells");
         const int codes = services.requireGrid("GlacierCodes");
-        glaciers.codes = services.gridRegistry->entry(codes).grid;
-        return services.gridRegistry->entry(codes).fileName;
+        glaciers.codes = services.run.gridRegistry->entry(codes).grid;
+        return services.run.gridRegistry->entry(codes).fileName;
     }
     const int iceFirn = services.requireGrid("ice_firn");
-    glaciers.glacier = services.gridRegistry->entry(iceFirn).grid;
-    return services.gridRegistry->entry(iceFirn).fileName;
+    glaciers.glacier = services.run.gridRegistry->entry(iceFirn).grid;
+    return services.run.gridRegistry->entry(iceFirn).fileName;
 }
 
 void SnowGrids::lookUpGlacierRadiation(PartServices& services, int glacierMethod) {
     if (glacierMethod == 2 || glacierMethod > 11)
         glaciers.radiation =
-            services.gridRegistry->entry(services.requireGridOf3("global_radiation", "Ieff_max", "")).grid;
+            services.run.gridRegistry->entry(services.requireGridOf3("global_radiation", "Ieff_max", "")).grid;
 }
 
 void SnowGrids::lookUpPermafrost(PartServices& services) {
@@ -87,7 +87,7 @@ void SnowGrids::lookUpStepInputs(PartServices& services, int method, bool interc
         humidity = firstOf(services, "Snow_canopy_rh", "air_humidity");
         globalRadiation = firstOf(services, "Snow_canopy_rad", "AspectCorrectedGlobalRadiation");
     }
-    temperature = services.gridRegistry
+    temperature = services.run.gridRegistry
                       ->entry(services.requireGridOf4("Snow_canopy_temperature", "corr_temperature", "temperature",
                                                       "temperature_14"))
                       .grid;

@@ -81,8 +81,8 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cursor.close();
     createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
-    grids_.lookUpInputs(services,
-                        services.tables.multilayerLanduse ? services.tables.multilayerLanduse[1].getLayerCount() : 1);
+    grids_.lookUpInputs(
+        services, services.run.tables.multilayerLanduse ? services.run.tables.multilayerLanduse[1].getLayerCount() : 1);
     if (services.findGrid("ice_firn", false) || services.findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
     grids_.lookUpMethodInputs(services, p.cell.method, timeStepMinutes);
@@ -102,7 +102,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cell.energyBalance = p.energyBalance();
     cell.stepMinutes = timeStepMinutes;
     cell.stepsPerDay = stepsPerDay;
-    cell.nodata = services.nodata;
+    cell.nodata = services.run.nodata;
     parameters_ = std::make_unique<const SnowParameters>(std::move(p));
     buildCellTables();
     setActive(0);
@@ -233,8 +233,8 @@ void SnowModel::createStatistics(int method, const SnowNames& n, StatisticFileRe
         {kMobileMass, kMobileStat, "mobile_mass____", 3, slides},
         {kDeposition, kDepositionStat, "deposition____", 3, slides},
     };
-    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
-                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
+    std::vector<ZoneRecord> zones(services.run.zoneTables.zoneTable,
+                                  services.run.zoneTables.zoneTable + services.run.zoneTables.zoneCount + 1);
     for (const Row& row : rows)
         if (row.exists)
             statistics_[row.statistic].create(services.gridFiles(), zones, n.name[static_cast<std::size_t>(row.name)],
@@ -246,7 +246,7 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
                              bool fromFile, double value, bool temperature) {
     const int index = services.findGrid(name, false);
     if (index) {
-        target.grid = services.gridRegistry->entry(index).grid;
+        target.grid = services.run.gridRegistry->entry(index).grid;
         return;
     }
     if (fromFile) {
@@ -262,11 +262,11 @@ void SnowModel::bindOrCreate(SnowGrid& target, const std::string& name, const st
         target.grid = target.owned.get();
         return;
     }
-    target.owned.create(services, name, fileName, writeCode, services.nodata, OwnedGrid::Extent::Catchment);
+    target.owned.create(services, name, fileName, writeCode, services.run.nodata, OwnedGrid::Extent::Catchment);
     target.grid = target.owned.get();
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = 1; c <= services.ncols; ++c)
-            if (zoneGrid[r][c] > services.nodata) target.grid[r][c] = value;
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = 1; c <= services.run.ncols; ++c)
+            if (zoneGrid[r][c] > services.run.nodata) target.grid[r][c] = value;
 }
 
 namespace {
@@ -276,10 +276,10 @@ namespace {
 void createCatchmentGrid(PartServices& services, Grid zoneGrid, OwnedGrid& grid, const std::string& name,
                          const std::string& fileName, int writeCode,
                          OwnedGrid::Extent extent = OwnedGrid::Extent::Catchment) {
-    grid.create(services, name, fileName, writeCode, services.nodata, extent);
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = 1; c <= services.ncols; ++c)
-            if (zoneGrid[r][c] > services.nodata) grid[r][c] = 0.0;
+    grid.create(services, name, fileName, writeCode, services.run.nodata, extent);
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = 1; c <= services.run.ncols; ++c)
+            if (zoneGrid[r][c] > services.run.nodata) grid[r][c] = 0.0;
 }
 
 }  // namespace
@@ -295,14 +295,14 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
     bindOrCreate(s.snowDays, "days_snow", name(kDaysGrid), code(kDaysGrid), fromFile, 0.0, false);
     bindOrCreate(s.snowAge, "snow_age", name(kAgeGrid), code(kAgeGrid), fromFile, 0.0, false);
     if (p.energyBalance()) {
-        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile, services.nodata,
-                     true);
+        bindOrCreate(s.snowTemperature, "snowtemp", name(kSnowTempGrid), code(kSnowTempGrid), fromFile,
+                     services.run.nodata, true);
         bindOrCreate(s.surfaceTemperature, "surftemp", name(kSurfTempGrid), code(kSurfTempGrid), fromFile,
-                     services.nodata, true);
+                     services.run.nodata, true);
         SnowGrid& energy = grids_.energyBalance;
         bindOrCreate(energy, "EnergyBalance", "EnergyBalance", 0, false, 0.0, false);
-        for (int r = 1; r <= services.nrows && energy.owned.get(); ++r) {
-            const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, services.ncols);
+        for (int r = 1; r <= services.run.nrows && energy.owned.get(); ++r) {
+            const RowRange held = GridMemory::storedColumns(energy.owned.get(), r, services.run.ncols);
             for (int c = held.first; c <= held.last; ++c) energy[r][c] = 0.0;
         }
     }
@@ -324,24 +324,24 @@ void SnowModel::createGrids(const SnowParameters& p, const SnowNames& n) {
 
 void SnowModel::buildSlideGrids(const SnowParameters& p) {
     OwnedGrid& maxDeposition = grids_.slides.maxDeposition;
-    maxDeposition.create(services, "max_deposition", "", 0, services.nodata);
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = 1; c <= services.ncols; ++c) {
-            if (!(zoneGrid[r][c] > services.nodata)) continue;
+    maxDeposition.create(services, "max_deposition", "", 0, services.run.nodata);
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = 1; c <= services.run.ncols; ++c) {
+            if (!(zoneGrid[r][c] > services.run.nodata)) continue;
             const double s = grids_.slides.slopeAngle[r][c];
             const double value =
                 p.maxDepositionSlope <= s ? 0.0 : (1.0 - s / p.maxDepositionSlope) * p.maxDepositionFactor;
             maxDeposition[r][c] = std::max(value, 0.0);
         }
-    grids_.slides.elevationOrderRow.create(services, "elev_order_row", "", 0, services.nodata);
-    grids_.slides.elevationOrderColumn.create(services, "elev_order_col", "", 0, services.nodata);
-    fillElevationOrder(zoneGrid, elevationModel, services.nrows, services.ncols, services.nodata,
+    grids_.slides.elevationOrderRow.create(services, "elev_order_row", "", 0, services.run.nodata);
+    grids_.slides.elevationOrderColumn.create(services, "elev_order_col", "", 0, services.run.nodata);
+    fillElevationOrder(zoneGrid, elevationModel, services.run.nrows, services.run.ncols, services.run.nodata,
                        grids_.slides.elevationOrderRow.get(), grids_.slides.elevationOrderColumn.get());
 }
 
 int SnowModel::subbasinAt(int row, int column) const {
     const double value = grids_.subbasinCodes[row][column];
-    if (!(value > services.nodata)) return 0;
+    if (!(value > services.run.nodata)) return 0;
     const long code = std::lround(value);
     if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
     return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
@@ -349,7 +349,7 @@ int SnowModel::subbasinAt(int row, int column) const {
 
 void SnowModel::buildCellTables() {
     const int regions = services.findGrid("MPIRegions", false);
-    cells_.build(services, regions ? services.gridRegistry->entry(regions).grid : nullptr);
+    cells_.build(services.run, regions ? services.run.gridRegistry->entry(regions).grid : nullptr);
     cellZone_.clear();
     cellSubbasin_.clear();
     cellWeight_.clear();
@@ -357,15 +357,17 @@ void SnowModel::buildCellTables() {
     const Grid glacier = grids_.glaciers.glacier;
     cells_.forEach([&](int r, int c) {
         const double code = zoneGrid[r][c];
-        const int zone = code >= 0.0 && code <= services.zoneTables.maxZoneCode && services.zoneTables.codeToZone
-                             ? services.zoneTables.codeToZone[static_cast<int>(code)]
-                             : 0;
+        const int zone =
+            code >= 0.0 && code <= services.run.zoneTables.maxZoneCode && services.run.zoneTables.codeToZone
+                ? services.run.zoneTables.codeToZone[static_cast<int>(code)]
+                : 0;
         cellZone_.push_back(zone);
         cellSubbasin_.push_back(subbasinAt(r, c));
-        cellWeight_.push_back(services.zoneTables.relCellArea && services.zoneTables.relCellArea[r][c] > services.nodata
-                                  ? services.zoneTables.relCellArea[r][c]
+        cellWeight_.push_back(services.run.zoneTables.relCellArea &&
+                                      services.run.zoneTables.relCellArea[r][c] > services.run.nodata
+                                  ? services.run.zoneTables.relCellArea[r][c]
                                   : 1.0);
-        cellGlacier_.push_back(glacier && glacier[r][c] > services.nodata ? 1 : 0);
+        cellGlacier_.push_back(glacier && glacier[r][c] > services.run.nodata ? 1 : 0);
     });
     glacierSnowMelt_.assign(cellZone_.size(), 0.0);
     sublimated_.assign(cellZone_.size(), 0.0);
@@ -382,7 +384,7 @@ void SnowModel::initTracers(int count, TracerSpec* tracers, StatisticFileRecord*
         const std::string n = std::to_string(i);
         const int index = services.requireGridOf3("concflux_tracer_" + n + "_irrigation",
                                                   "concflux_tracer_" + n + "_input", "!!_no_entry_!!");
-        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = services.gridRegistry->entry(index).grid;
+        tracerSet.records[static_cast<std::size_t>(i)].inputGrid = services.run.gridRegistry->entry(index).grid;
     }
 }
 
@@ -436,7 +438,7 @@ double SnowModel::seasonalSnowRadiationFactor(int day, int month) {
 
 void SnowModel::initLakeModel(const std::string& section) {
     if (!isOn()) return;
-    LakeModelSection lake = LakeModelSection::read(cursor, services.gridRegistry, section, 0);
+    LakeModelSection lake = LakeModelSection::read(cursor, services.run.gridRegistry, section, 0);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     if (!grids_.lookUpLakes(services))

@@ -30,14 +30,14 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
     else
         createFirnStack(p.glacier);
     // The stack goes out through its grid-table entry, layer 0 as the grid.
-    services.gridRegistry->entry(glacierState.firnGrid.index()).stack = glacierState.firnStack.stack();
-    services.gridRegistry->entry(glacierState.firnGrid.index()).levels = glacierState.firnStack.levels();
+    services.run.gridRegistry->entry(glacierState.firnGrid.index()).stack = glacierState.firnStack.stack();
+    services.run.gridRegistry->entry(glacierState.firnGrid.index()).levels = glacierState.firnStack.levels();
     createGlacierStateGrids(p);
-    glaciers.fractionOld.create(services, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, services.nodata);
-    glaciers.codesOld.create(services, "GlacierCodesOld", "GlacierCodesOld", 0, services.nodata);
+    glaciers.fractionOld.create(services, "GlacierizedCellsOld", "GlacierizedCellsOld", 0, services.run.nodata);
+    glaciers.codesOld.create(services, "GlacierCodesOld", "GlacierCodesOld", 0, services.run.nodata);
     // The glacier grids may hold only the catchment's columns: the others stay nodata.
-    GridMemory::copyHeldCells(glaciers.glacier, glaciers.fractionOld.get(), 1, services.nrows, services.ncols);
-    GridMemory::copyHeldCells(glaciers.codes, glaciers.codesOld.get(), 1, services.nrows, services.ncols);
+    GridMemory::copyHeldCells(glaciers.glacier, glaciers.fractionOld.get(), 1, services.run.nrows, services.run.ncols);
+    GridMemory::copyHeldCells(glaciers.codes, glaciers.codesOld.get(), 1, services.run.nrows, services.run.ncols);
     createInSubbasins(glaciers.meltOnGlacier, "SnowMelt_onGlacier", dynamicNames_[kMeltOnGlacier],
                       dynamicCodes_[kMeltOnGlacier]);
     createInSubbasins(glaciers.evaporationOnGlacier, "SnowEvaporation_onGlacier", dynamicNames_[kEvaporationOnGlacier],
@@ -47,11 +47,11 @@ void SnowModel::createDynamicGlacierGrids(SnowParameters& p) {
 }
 
 void SnowModel::createInSubbasins(OwnedGrid& grid, const std::string& name, const std::string& file, int code) {
-    grid.create(services, name, file, code, services.nodata);
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        for (int col = 1; col <= services.ncols; ++col)
-            if (subbasins[col] > services.nodata) grid[r][col] = 0.0;
+    grid.create(services, name, file, code, services.run.nodata);
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        for (int col = 1; col <= services.run.ncols; ++col)
+            if (subbasins[col] > services.run.nodata) grid[r][col] = 0.0;
     }
 }
 
@@ -72,12 +72,12 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
     state(glacierState.oldMassBalance, "OldGlacierMassBalance", kOldMassBalanceGrid);
     // Where one of the two mass balances is missing, it takes the other's.
     if (fromFiles)
-        for (int r = 1; r <= services.nrows; ++r)
-            for (int col = 1; col <= services.ncols; ++col) {
+        for (int r = 1; r <= services.run.nrows; ++r)
+            for (int col = 1; col <= services.run.ncols; ++col) {
                 double& now = glacierState.massBalance[r][col];
                 double& old = glacierState.oldMassBalance[r][col];
-                if (now == services.nodata && old != services.nodata) now = old;
-                if (old == services.nodata && now != services.nodata) old = now;
+                if (now == services.run.nodata && old != services.run.nodata) now = old;
+                if (old == services.run.nodata && now != services.run.nodata) old = now;
             }
     state(glacierState.solidOnGlacier, "SolidSnowStorage_onGlacier", kSolidOnGlacier);
     state(glacierState.liquidOnGlacier, "LiquidSnowStorage_onGlacier", kLiquidOnGlacier);
@@ -87,7 +87,7 @@ void SnowModel::createGlacierStateGrids(const SnowParameters& p) {
     // no snow, unknown), else bound or created (0: unknown).
     const auto bindOrCreateInSubbasins = [&](SnowGrid& grid, const char* name, const std::string& file, int code) {
         if (const int index = services.findGrid(name, false)) {
-            grid.grid = services.gridRegistry->entry(index).grid;
+            grid.grid = services.run.gridRegistry->entry(index).grid;
             return;
         }
         createInSubbasins(grid.owned, name, file, code);
@@ -110,10 +110,10 @@ void SnowModel::createGlacierGeometry(const GlacierParameters& p) {
     DynamicGlacierState& glacierState = state_.glacier;
     SnowGlacierGrids& glaciers = grids_.glaciers;
     GlacierGeometrySettings s;
-    s.nrows = services.nrows;
-    s.ncols = services.ncols;
-    s.nodata = services.nodata;
-    s.cellSize = services.cellsize;
+    s.nrows = services.run.nrows;
+    s.ncols = services.run.ncols;
+    s.nodata = services.run.nodata;
+    s.cellSize = services.run.cellsize;
     s.numElevBands = p.numElevBands;
     s.extraWeightFactorBand0 = p.extraWeightFactorBand0;
     s.VAscaling = p.VAscaling;
@@ -139,13 +139,14 @@ void SnowModel::createGlacierGeometry(const GlacierParameters& p) {
 void SnowModel::createFirnStack(const GlacierParameters& p) {
     FirnStack& firnStack = state_.glacier.firnStack;
     OwnedGrid& firnGrid = state_.glacier.firnGrid;
-    firnStack.allocate(services.nrows, services.ncols, std::max(p.firnLevels, 0));
-    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], services.nodata);
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int col = 1; col <= services.ncols; ++col) {
+    firnStack.allocate(services.run.nrows, services.run.ncols, std::max(p.firnLevels, 0));
+    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack],
+                    services.run.nodata);
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int col = 1; col <= services.run.ncols; ++col) {
             double* layers = firnStack.cell(r, col);
             if (!glacierCellOfSubbasin(r, col)) {
-                std::fill(layers, layers + firnStack.levels() + 1, services.nodata);
+                std::fill(layers, layers + firnStack.levels() + 1, services.run.nodata);
                 continue;
             }
             const double layer = initialFirnLayer(elevationModel[r][col], p.firnBase, p.deltaFirnPer100m);
@@ -164,25 +165,26 @@ void SnowModel::readFirnStack(GlacierParameters& p) {
     OwnedGrid& firnGrid = state_.glacier.firnGrid;
     Stack read = nullptr;
     p.firnLevels = services.readStack(dynamicNames_[kFirnStack], read);
-    firnStack.allocate(services.nrows, services.ncols, p.firnLevels);
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int col = 1; col <= services.ncols; ++col) {
+    firnStack.allocate(services.run.nrows, services.run.ncols, p.firnLevels);
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int col = 1; col <= services.run.ncols; ++col) {
             double* layers = firnStack.cell(r, col);
             layers[0] = read[r][col][0];
             const bool glacier = glacierCellOfSubbasin(r, col);
             for (int i = 1; i <= p.firnLevels; ++i)
-                layers[i] = read[r][col][i] == services.nodata && glacier ? 0.0 : read[r][col][i];
+                layers[i] = read[r][col][i] == services.run.nodata && glacier ? 0.0 : read[r][col][i];
         }
-    freeMatrix3d(read, 1, services.nrows);
-    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack], services.nodata);
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int col = 1; col <= services.ncols; ++col) firnGrid[r][col] = firnStack.cell(r, col)[0];
+    freeMatrix3d(read, 1, services.run.nrows);
+    firnGrid.create(services, "firn_WE_stack", dynamicNames_[kFirnStack], dynamicCodes_[kFirnStack],
+                    services.run.nodata);
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int col = 1; col <= services.run.ncols; ++col) firnGrid[r][col] = firnStack.cell(r, col)[0];
 }
 
 bool SnowModel::glacierCellOfSubbasin(int r, int c) const {
     // Either grid may hold only the catchment's columns.
-    return HeldRow(grids_.subbasinCodes, r, services.ncols, services.nodata)[c] > services.nodata &&
-           HeldRow(grids_.glaciers.glacier, r, services.ncols, services.nodata)[c] > 0.0;
+    return HeldRow(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata)[c] > services.run.nodata &&
+           HeldRow(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata)[c] > 0.0;
 }
 
 // Glacierized and glacier-free area of each subbasin [relative cell areas];
@@ -192,16 +194,17 @@ void SnowModel::countGlacierAreas() {
     SnowState& s = state_;
     s.glacierArea.assign(n, 0.0);
     s.glacierFreeArea.assign(n, 0.0);
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, services.ncols, services.nodata);
-        for (int c = 1; c <= services.ncols; ++c) {
-            if (!(subbasins[c] > services.nodata)) continue;
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata);
+        for (int c = 1; c <= services.run.ncols; ++c) {
+            if (!(subbasins[c] > services.run.nodata)) continue;
             const int z = subbasinAt(r, c);
             if (z <= 0) continue;
-            const double w = services.zoneTables.relCellArea && services.zoneTables.relCellArea[r][c] > services.nodata
-                                 ? services.zoneTables.relCellArea[r][c]
-                                 : 1.0;
+            const double w =
+                services.run.zoneTables.relCellArea && services.run.zoneTables.relCellArea[r][c] > services.run.nodata
+                    ? services.run.zoneTables.relCellArea[r][c]
+                    : 1.0;
             const double g = clipFraction(glacier[c]);
             s.glacierArea[static_cast<std::size_t>(z)] += w * g;
             s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
@@ -328,14 +331,14 @@ void SnowModel::meltFirnOrIce(int r, int c, double T, double Mg) {
         if (F > 0.0) {
             double ice = 0.0;
             glaciers.meltFromFirn[r][c] +=
-                meltFirnLayers(layers, glacierState.firnStack.levels(), F, services.nodata, ice);
+                meltFirnLayers(layers, glacierState.firnStack.levels(), F, services.run.nodata, ice);
             glaciers.meltFromIce[r][c] += ice;
             glacierState.firnGrid[r][c] = layers[0];
         }
         return;
     }
     const double debris =
-        glaciers.debris && glaciers.debris[r][c] > services.nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
+        glaciers.debris && glaciers.debris[r][c] > services.run.nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
     const double D = debris * gp.debrisFactor;
     const double ice = glacierMelt(gp.degreeDay(), gp.DDFice, gp.MF, radiation, iceRadiationOfStep_, D, warmth, n) - Mg;
     glaciers.meltFromIce[r][c] = std::max(ice, 0.0);
@@ -413,11 +416,11 @@ void SnowModel::evaluateGlacierMassBalance() {
             s.glacierFreeArea[z] = freeBefore[z];
         }
     }
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, services.ncols, services.nodata);
-        for (int c = 1; c <= services.ncols; ++c) {
-            if (!(subbasins[c] > services.nodata)) continue;
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata);
+        for (int c = 1; c <= services.run.ncols; ++c) {
+            if (!(subbasins[c] > services.run.nodata)) continue;
             if (glacier[c] > 0.0)
                 glacierState.oldMassBalance[r][c] = glacierState.massBalance[r][c];
             else

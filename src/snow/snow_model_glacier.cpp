@@ -109,8 +109,8 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
         statistics_[m.statistic].create(services.gridFiles(), subbasinZones, m.file, m.code, 5, m.title, records,
                                         recordCount);
     if (!dynamic) return;
-    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
-                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
+    std::vector<ZoneRecord> zones(services.run.zoneTables.zoneTable,
+                                  services.run.zoneTables.zoneTable + services.run.zoneTables.zoneCount + 1);
     const auto& df = dynamicNames_;
     const auto& dc = dynamicCodes_;
     statistics_[kSnowWithoutGlaciers].create(services.gridFiles(), zones, df[kSnowWithoutGlacierStat],
@@ -137,19 +137,20 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
         return;
     }
     const Grid glacier = grids_.glaciers.glacier;
-    ModelCells all(services, nullptr);
+    ModelCells all(services.run, nullptr);
     s.glacierSubbasin = ::findGlacierSubbasins(
-        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, services.nodata);
+        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, services.run.nodata);
     s.glacierArea.assign(n, 0.0);
     s.glacierFreeArea.assign(n, 0.0);
     all.forEach([&](int r, int col) {
         const int z = subbasinAt(r, col);
         if (z <= 0) return;
-        const double w = services.zoneTables.relCellArea && services.zoneTables.relCellArea[r][col] > services.nodata
-                             ? services.zoneTables.relCellArea[r][col]
-                             : 1.0;
-        (isGlacierCell(glacier, r, col, services.nodata) ? s.glacierArea
-                                                         : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
+        const double w =
+            services.run.zoneTables.relCellArea && services.run.zoneTables.relCellArea[r][col] > services.run.nodata
+                ? services.run.zoneTables.relCellArea[r][col]
+                : 1.0;
+        (isGlacierCell(glacier, r, col, services.run.nodata) ? s.glacierArea
+                                                             : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
     });
 }
 
@@ -158,15 +159,15 @@ void SnowModel::setUpGlacierSubbasins(bool dynamic) {
 // melts.
 void SnowModel::checkIceFirnCodes(const std::string& fileName) {
     // Either grid may hold only the catchment's columns.
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, services.ncols, services.nodata);
-        for (int c = 1; c <= services.ncols; ++c) {
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        const HeldRow glacier(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata);
+        for (int c = 1; c <= services.run.ncols; ++c) {
             const double code = glacier[c];
-            if (subbasins[c] > services.nodata && code != services.nodata && code != 1.0 && code != 2.0)
+            if (subbasins[c] > services.run.nodata && code != services.run.nodata && code != 1.0 && code != 2.0)
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the ice_firn grid ", fileName,
                               " holds the code ", code, " at row ", r, " and col ", c, " (1 ice, 2 firn, ",
-                              services.nodata, " no glacier)");
+                              services.run.nodata, " no glacier)");
         }
     }
 }
@@ -178,24 +179,25 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
     SnowGlacierGrids& glaciers = grids_.glaciers;
     bool glacierized = false, coded = false;
     // Any of the three grids may hold only the catchment's columns.
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        const HeldRow glacier(glaciers.glacier, r, services.ncols, services.nodata);
-        const HeldRow codes(glaciers.codes, r, services.ncols, services.nodata);
-        for (int c = 1; c <= services.ncols; ++c) {
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        const HeldRow glacier(glaciers.glacier, r, services.run.ncols, services.run.nodata);
+        const HeldRow codes(glaciers.codes, r, services.run.ncols, services.run.nodata);
+        for (int c = 1; c <= services.run.ncols; ++c) {
             const double fraction = glacier[c];
-            if (subbasins[c] > services.nodata && fraction != services.nodata && !(fraction >= 0.0 && fraction <= 1.0))
+            if (subbasins[c] > services.run.nodata && fraction != services.run.nodata &&
+                !(fraction >= 0.0 && fraction <= 1.0))
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierizedCells grid holds ",
                               fraction, " at row ", r, " and col ", c,
-                              " (a glacierized fraction of the cell: 0..1, or ", services.nodata, ")");
+                              " (a glacierized fraction of the cell: 0..1, or ", services.run.nodata, ")");
             const double code = codes[c];
-            if (subbasins[c] > services.nodata && code != services.nodata &&
+            if (subbasins[c] > services.run.nodata && code != services.run.nodata &&
                 !(code == std::floor(code) && std::fabs(code) <= 2147483647.0))
                 failWithEntry(diagnostics, exit_code::kGlacierError, "FATAL: the GlacierCodes grid (", codesFile,
                               ") holds ", code, " at row ", r, " and col ", c,
-                              " (a glacier code is a whole number of at most 10 digits, or ", services.nodata, ")");
+                              " (a glacier code is a whole number of at most 10 digits, or ", services.run.nodata, ")");
             if (fraction > 0.0) {
-                if (code == services.nodata)
+                if (code == services.run.nodata)
                     failWithEntry(diagnostics, exit_code::kGlacierError,
                                   "FATAL: \n-----------Fatal Error:----------\nThere is a cell in the "
                                   "GlacierizedCells-grid having no valid value in \nGlacierCodes (must be an integer "
@@ -203,7 +205,7 @@ void SnowModel::checkDynamicGlacierGrids(const std::string& codesFile) {
                                   r, " and col ", c);
                 glacierized = true;
             }
-            if (subbasins[c] > services.nodata && code > 0.0) coded = true;
+            if (subbasins[c] > services.run.nodata && code > 0.0) coded = true;
         }
     }
     if (!glacierized)
@@ -353,8 +355,8 @@ void SnowModel::setUpPermafrost(PermafrostParameters& p, StatisticFileRecord* re
                                 {rows, "thaw depth statistic", &file, &code},
                                 {rows, "reduced k_sat", &p.reducedKsat},
                             });
-    std::vector<ZoneRecord> zones(services.zoneTables.zoneTable,
-                                  services.zoneTables.zoneTable + services.zoneTables.zoneCount + 1);
+    std::vector<ZoneRecord> zones(services.run.zoneTables.zoneTable,
+                                  services.run.zoneTables.zoneTable + services.run.zoneTables.zoneCount + 1);
     statistics_[kThawDepth].create(services.gridFiles(), zones, file, code, 4, "thaw_depth_in_m_", records,
                                    recordCount);
     cursor.close();

@@ -41,16 +41,16 @@ void SnowModel::slideSnow() {
     OwnedGrid &deposition = slides.deposition, &inputMass = slides.inputMass, &mobileMass = slides.mobileMass;
     const OwnedGrid& maxDeposition = slides.maxDeposition;
     SnowGrid &total = s.total, &solid = s.solid, &liquid = s.liquid;
-    const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > services.nodata; };
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = 1; c <= services.ncols; ++c) {
-            const double value = inCatchment(r, c) ? 0.0 : services.nodata;
+    const auto inCatchment = [&](int r, int c) { return zoneGrid[r][c] > services.run.nodata; };
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = 1; c <= services.run.ncols; ++c) {
+            const double value = inCatchment(r, c) ? 0.0 : services.run.nodata;
             deposition[r][c] = inputMass[r][c] = mobileMass[r][c] = value;
         }
     const int dr[5] = {0, -1, 0, 0, 1};
     const int dc[5] = {0, 0, -1, 1, 0};
-    for (int row = 1; row <= services.nrows; ++row)
-        for (int col = 1; col <= services.ncols; ++col) {
+    for (int row = 1; row <= services.run.nrows; ++row)
+        for (int col = 1; col <= services.run.ncols; ++col) {
             if (!inCatchment(row, col)) continue;
             const int r = static_cast<int>(slides.elevationOrderRow[row][col]);
             const int c = static_cast<int>(slides.elevationOrderColumn[row][col]);
@@ -59,7 +59,7 @@ void SnowModel::slideSnow() {
             for (int i = 1; i <= 4; ++i) {
                 const int nr = r + dr[i];
                 const int nc = c + dc[i];
-                if (nr < 1 || nr > services.nrows || nc < 1 || nc > services.ncols || !inCatchment(nr, nc) ||
+                if (nr < 1 || nr > services.run.nrows || nc < 1 || nc > services.run.ncols || !inCatchment(nr, nc) ||
                     zoneGrid[nr][nc] != zoneGrid[r][c])
                     continue;
                 w[i] = slides.fraction[static_cast<std::size_t>(i)][r][c];
@@ -92,8 +92,8 @@ void SnowModel::slideSnow() {
                 }
             }
         }
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = 1; c <= services.ncols; ++c) {
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = 1; c <= services.run.ncols; ++c) {
             if (!inCatchment(r, c)) continue;
             const double arriving = deposition[r][c] + mobileMass[r][c];
             const double t = total[r][c];
@@ -140,9 +140,9 @@ void SnowModel::addStatistics() {
             add(kRainfall, g.rainfall[r][c]);
             add(kAlbedo, g.albedo[r][c]);
             if (energy) {
-                if (state.snowTemperature[r][c] > services.nodata + 1.0)
+                if (state.snowTemperature[r][c] > services.run.nodata + 1.0)
                     add(kSnowTemperature, state.snowTemperature[r][c]);
-                if (state.surfaceTemperature[r][c] > services.nodata + 1.0)
+                if (state.surfaceTemperature[r][c] > services.run.nodata + 1.0)
                     add(kSurfaceTemperature, state.surfaceTemperature[r][c]);
             }
             if (slides) {

@@ -31,14 +31,14 @@ double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPar
     }
     if (g.vapourPressure) f.vapourPressure = g.vapourPressure[r][c];
     if (g.depositionIndex) f.depositionIndex = g.depositionIndex[r][c];
-    if (g.canopyUnload && g.canopyUnload[r][c] > services.nodata) f.extraSnow = g.canopyUnload[r][c];
+    if (g.canopyUnload && g.canopyUnload[r][c] > services.run.nodata) f.extraSnow = g.canopyUnload[r][c];
     f.meltFactor = meltFactorOfStep_;
     f.lakeWithWater = lakeSwitch_ != 0 && g.lakeCodes[r][c] > 0.0 && g.ponding[r][c] > 0.0;
-    if (g.radiationCorrection && g.radiationCorrection[r][c] > services.nodata) {
+    if (g.radiationCorrection && g.radiationCorrection[r][c] > services.run.nodata) {
         f.hasRadiationCorrection = true;
         f.radiationCorrection = g.radiationCorrection[r][c];
     }
-    if (g.canopyLongwave && g.canopyLongwave[r][c] > services.nodata) {
+    if (g.canopyLongwave && g.canopyLongwave[r][c] > services.run.nodata) {
         f.hasCanopyLongwave = true;
         f.canopyLongwave = g.canopyLongwave[r][c];
     }
@@ -126,9 +126,9 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
     const Grid albedo = grids_.albedo;
     if (storage <= limit) {
         const double position = grids_.landuseLayers[1][r][c];
-        const int count = services.tables.landuse ? services.tables.landuse[0].code : 0;
+        const int count = services.run.tables.landuse ? services.run.tables.landuse[0].code : 0;
         if (position >= 1.0 && position <= count) {
-            LanduseEntry& entry = services.tables.landuse[static_cast<int>(position)];
+            LanduseEntry& entry = services.run.tables.landuse[static_cast<int>(position)];
             const double z = elevationModel[r][c];
             const auto landuseAlbedo = [&] {
                 return entry.getAlbedoOnDate(*diagnostics, services.currentDate.day, services.currentDate.month,
@@ -224,7 +224,7 @@ void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P,
     glacierSnowMelt_[k] = meltAndDrainSnow(melt, p.CWH, s.solid, s.liquid);
     if (!(T > p.cell.T0) || s.solid > 0.0) return;
     const double debris =
-        glaciers.debris && glaciers.debris[r][c] > services.nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
+        glaciers.debris && glaciers.debris[r][c] > services.run.nodata + 1.0 ? glaciers.debris[r][c] : 1.0;
     const double D = debris * gp.debrisFactor;
     const double code = glaciers.glacier[r][c];
     if (code == 1.0) {

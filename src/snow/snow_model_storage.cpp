@@ -29,8 +29,8 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
     storageFileName_ = storageFile;
     SnowState& state = state_;
     if (!WarmStartFile::readsSection(WarmStartModel::Snow, readCode) || state.Qice.empty()) return;
-    WarmStartFile file(diagnostics, storageFile, services.output.InitialStateDirectory,
-                       services.output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, storageFile, services.run.output.InitialStateDirectory,
+                       services.run.output.DefaultOutputDirectory);
     const auto coldStart = [&](const std::string& first) {
         writeEntry(diagnostics, first, file.readPath());
         writeEntry(diagnostics, "WARNING: glacier model will be run with cold start initialization values");
@@ -109,8 +109,8 @@ void SnowModel::writeStorageSection(bool startNewFile) {
     DynamicGlacierState& glacierState = state_.glacier;
     const SnowState& state = state_;
     const int subbasinCount = subbasins_.count;
-    WarmStartFile file(diagnostics, storageFileName_, services.output.InitialStateDirectory,
-                       services.output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, storageFileName_, services.run.output.InitialStateDirectory,
+                       services.run.output.DefaultOutputDirectory);
     file.openForWriting(!startNewFile);
     file.print("[snow_model]\n%d (number of subasins)\n", subbasinCount);
     const std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};

@@ -67,12 +67,12 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         // point output); otherwise nothing reads the grid during the run and
         // the reader frees the one it derived.
         if (controlFileNames(controlFileName, "fillable_porosity"))
-            infiltrationGrids_.fillablePorosity = services.gridRegistry->entry(porosity).grid;
+            infiltrationGrids_.fillablePorosity = services.run.gridRegistry->entry(porosity).grid;
         moduleName = "infiltration_model";
-        infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, services.nodata,
+        infiltrationGrids_.excess.create(services, "infiltration_excess", excessName, excessCode, services.run.nodata,
                                          OwnedGrid::Extent::Catchment);
         infiltrationState_.saturationMarker.create(services, "infiltration_saturation", markerName, markerCode,
-                                                   services.nodata, OwnedGrid::Extent::Catchment);
+                                                   services.run.nodata, OwnedGrid::Extent::Catchment);
         cells_.cells.forEach(
             [&](int r, int c) { infiltrationGrids_.excess[r][c] = infiltrationState_.saturationMarker[r][c] = 0.0; });
         statistic_.create(services.gridFiles(), subbasins_.records, statisticName, statisticCode, 3,
@@ -82,7 +82,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         cellSuction_.reserve(static_cast<std::size_t>(cells_.cells.count()));
         if (moduleSwitch != 0)
             cells_.cells.forEach([&](int r, int c) {
-                cellSuction_.push_back(services.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
+                cellSuction_.push_back(services.run.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
             });
     }
     infiltration_ = parameters;
@@ -114,7 +114,7 @@ void Infiltration::infiltrationStep() {
         double* const marker = infiltrationState_.saturationMarker[r];
         double* const fp = infiltrationGrids_.fillablePorosity ? infiltrationGrids_.fillablePorosity[r] : nullptr;
         for (int c = run.first; c <= run.last; ++c, ++k) {
-            if (isGlacierCell(grids_.iceFirn, r, c, services.nodata)) {
+            if (isGlacierCell(grids_.iceFirn, r, c, services.run.nodata)) {
                 excess[c] = marker[c] = 0.0;
                 statistic_.addCell(r, c, cells_.subbasin[k], 0.0);
                 continue;

@@ -9,17 +9,18 @@
 #include "landuse/multilayer_landuse_entry.h"
 
 void SoilGrids::lookUp(PartServices& services) {
-    Ks = services.gridRegistry->entry(services.requireGrid("hydraulic_conductivity")).grid;
-    topographicIndex = services.gridRegistry->entry(services.requireGrid("topographic_faktor")).grid;
-    soilStorage = services.gridRegistry->entry(services.requireGrid("soil_storage")).grid;
-    nFK = services.gridRegistry->entry(services.requireGrid("available_soil_moisture")).grid;
-    const int layers =
-        services.tables.multilayerLanduse ? std::max(services.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
+    Ks = services.run.gridRegistry->entry(services.requireGrid("hydraulic_conductivity")).grid;
+    topographicIndex = services.run.gridRegistry->entry(services.requireGrid("topographic_faktor")).grid;
+    soilStorage = services.run.gridRegistry->entry(services.requireGrid("soil_storage")).grid;
+    nFK = services.run.gridRegistry->entry(services.requireGrid("available_soil_moisture")).grid;
+    const int layers = services.run.tables.multilayerLanduse
+                           ? std::max(services.run.tables.multilayerLanduse[1].getLayerCount(), 1)
+                           : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(
-            services.gridRegistry->entry(services.requireGrid("root_depth" + std::to_string(layer))).grid);
-    soilTypes = services.gridRegistry->entry(services.requireGrid("soil_types")).grid;
+            services.run.gridRegistry->entry(services.requireGrid("root_depth" + std::to_string(layer))).grid);
+    soilTypes = services.run.gridRegistry->entry(services.requireGrid("soil_types")).grid;
     solidSnow = services.optionalGrid("snowstorage_solid");
     flowTimes = services.optionalGrid("flow_times");
     iceFirn = services.optionalGrid("ice_firn");
@@ -32,7 +33,7 @@ void SoilGrids::lookUp(PartServices& services) {
     // (0 without glacier) before the soil adds the runoff of its cells.
     snowWritesAllRunoff = !iceFirn && services.optionalGrid("GlacierizedCells") && snowGlaciers;
     flowTimesFile =
-        flowTimes ? services.gridRegistry->entry(services.findGrid("flow_times", false)).fileName : std::string();
+        flowTimes ? services.run.gridRegistry->entry(services.findGrid("flow_times", false)).fileName : std::string();
 }
 
 void SoilGrids::lookUpStability(PartServices& services) {
@@ -44,5 +45,5 @@ void SoilGrids::lookUpStability(PartServices& services) {
     for (int g = 0; g < 7; ++g) found[g] = services.findGrid(names[g], false);
     stabilityOn = std::all_of(std::begin(found), std::end(found), [](int index) { return index > 0; });
     if (!stabilityOn) return;
-    for (int g = 0; g < 7; ++g) *targets[g] = services.gridRegistry->entry(found[g]).grid;
+    for (int g = 0; g < 7; ++g) *targets[g] = services.run.gridRegistry->entry(found[g]).grid;
 }

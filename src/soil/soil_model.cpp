@@ -89,7 +89,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     convertAndStart();
     subbasins_.glacier = findGlacierSubbasins(
         cells_.cells, [&](int r, int c) { return cellSubbasinAt(r, c); }, subbasins_.count, grids_.iceFirn,
-        services.nodata);
+        services.run.nodata);
     initLakeModel("[lake_model]");
     buildCellTables();
     if (parameters_->storageReadCode != 0) readStorageSection();
@@ -127,7 +127,7 @@ int SoilModel::readControlLines(std::string* names, int* codes, std::string* sta
 
 int SoilModel::cellSubbasinAt(int row, int column) const {
     const double value = grids_.subbasinCodes[row][column];
-    if (!(value > services.nodata)) return 0;
+    if (!(value > services.run.nodata)) return 0;
     const long code = std::lround(value);
     if (code < 0 || code >= static_cast<long>(subbasins_.codeToSubbasin.size())) return 0;
     return subbasins_.codeToSubbasin[static_cast<std::size_t>(code)];
@@ -139,23 +139,23 @@ void SoilModel::badCell(const std::string& text, int row, int column, double val
 }
 
 void SoilModel::checkCells() {
-    cells_.cells.build(services, services.optionalGrid("MPIRegions"));
+    cells_.cells.build(services.run, services.optionalGrid("MPIRegions"));
     // The soil model's cells are the catchment cells: a cell with data in one
     // of the two zone grids only would have no subbasin, or no place in the run.
     // A subbasin grid of a default value holds only the catchment's columns.
-    for (int r = 1; r <= services.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-        for (int c = 1; c <= services.ncols; ++c) {
-            const bool inZoneGrid = zoneGrid[r][c] > services.nodata;
-            const bool inSubbasins = subbasins[c] > services.nodata;
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+        for (int c = 1; c <= services.run.ncols; ++c) {
+            const bool inZoneGrid = zoneGrid[r][c] > services.run.nodata;
+            const bool inSubbasins = subbasins[c] > services.run.nodata;
             if (inZoneGrid != inSubbasins)
                 badCell(std::string("the grid zonegrid_soilmodel ") + (inSubbasins ? "has data" : "has no data") +
-                            " where the zone grid " + services.gridRegistry->entry(1).fileName +
+                            " where the zone grid " + services.run.gridRegistry->entry(1).fileName +
                             (inZoneGrid ? " has" : " has none"),
                         r, c, subbasins[c]);
         }
     }
-    const int soilTypeCount = services.tables.soil ? services.tables.soil[0].getCode() : 0;
+    const int soilTypeCount = services.run.tables.soil ? services.run.tables.soil[0].getCode() : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)
             badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
@@ -166,12 +166,12 @@ void SoilModel::checkCells() {
                     grids_.nFK[r][c]);
         if (!(grids_.Ks[r][c] >= 0.0))
             badCell("the grid hydraulic_conductivity is nodata or negative", r, c, grids_.Ks[r][c]);
-        if (!(grids_.topographicIndex[r][c] > services.nodata))
+        if (!(grids_.topographicIndex[r][c] > services.run.nodata))
             badCell("the grid topographic_faktor is nodata", r, c, grids_.topographicIndex[r][c]);
         if (!kTopographicIndexRange.holds(grids_.topographicIndex[r][c]))
             badCell(std::string("the grid topographic_faktor holds no ") + kTopographicIndexRange.accepted, r, c,
                     grids_.topographicIndex[r][c]);
-        if (!(grids_.soilStorage[r][c] > services.nodata))
+        if (!(grids_.soilStorage[r][c] > services.run.nodata))
             badCell("the grid soil_storage is nodata", r, c, grids_.soilStorage[r][c]);
         // A relative moisture above 1 would overflow that many root zones
         // into the upper storage in the first step.
@@ -203,12 +203,12 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
                                                                                          : OwnedGrid::StateKind::Amount;
             grid.read(services, gridNames[g], names[g], codes[g], false, kind, OwnedGrid::Extent::Catchment);
             cells_.cells.forEach([&](int r, int c) {
-                if (!(grid[r][c] > services.nodata))
+                if (!(grid[r][c] > services.run.nodata))
                     badCell(std::string("the grid ") + names[g] + " is nodata", r, c, grid[r][c]);
             });
             continue;
         }
-        grid.create(services, gridNames[g], names[g], codes[g], services.nodata, OwnedGrid::Extent::Catchment);
+        grid.create(services, gridNames[g], names[g], codes[g], services.run.nodata, OwnedGrid::Extent::Catchment);
         cells_.cells.forEach([&](int r, int c) {
             const std::size_t z = static_cast<std::size_t>(cellSubbasinAt(r, c));
             double value = coldStart[g];
@@ -217,10 +217,10 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
             grid[r][c] = value;
         });
     }
-    state_.SBold.create(services, "soil_storage_old", "$$sbold_grid$$", 0, services.nodata,
+    state_.SBold.create(services, "soil_storage_old", "$$sbold_grid$$", 0, services.run.nodata,
                         OwnedGrid::Extent::Catchment);
-    for (int r = 1; r <= services.nrows; ++r) {
-        const RowRange held = GridMemory::storedColumns(state_.SBold.get(), r, services.ncols);
+    for (int r = 1; r <= services.run.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(state_.SBold.get(), r, services.run.ncols);
         for (int c = held.first; c <= held.last; ++c) state_.SBold[r][c] = grids_.soilStorage[r][c];
     }
     OwnedGrid* const flows[] = {&grids_.directflow, &grids_.interflow, &grids_.peakflow};
@@ -228,7 +228,7 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
     const char* const flowGridNames[] = {"directflow", "interflow", "peakflow"};
     const int flowCodes[] = {codes[kQDGrid], codes[kQIGrid], 3};
     for (int g = 0; g < 3; ++g) {
-        flows[g]->create(services, flowGridNames[g], *flowNames[g], flowCodes[g], services.nodata,
+        flows[g]->create(services, flowGridNames[g], *flowNames[g], flowCodes[g], services.run.nodata,
                          OwnedGrid::Extent::Catchment);
         OwnedGrid& grid = *flows[g];
         cells_.cells.forEach([&](int r, int c) { grid[r][c] = 0.0; });
@@ -236,19 +236,19 @@ void SoilModel::createStateGrids(const std::string* names, const int* codes) {
 }
 
 double SoilModel::weightAt(int row, int column) const {
-    if (!services.zoneTables.relCellArea) return 1.0;
-    const double w = services.zoneTables.relCellArea[row][column];
-    return w > services.nodata ? w : 1.0;
+    if (!services.run.zoneTables.relCellArea) return 1.0;
+    const double w = services.run.zoneTables.relCellArea[row][column];
+    return w > services.run.nodata ? w : 1.0;
 }
 
 void SoilModel::convertAndStart() {
     const double dt = timeStepMinutes;
     const std::size_t size = static_cast<std::size_t>(subbasins_.count) + 1;
     // Conductivity from [m/s] to [mm/step].
-    for (int r = 1; r <= services.nrows; ++r)
-        for (int c = services.zoneTables.rowRange[r].first; c <= services.zoneTables.rowRange[r].last; ++c)
+    for (int r = 1; r <= services.run.nrows; ++r)
+        for (int c = services.run.zoneTables.rowRange[r].first; c <= services.run.zoneTables.rowRange[r].last; ++c)
             grids_.Ks[r][c] =
-                grids_.subbasinCodes[r][c] > services.nodata ? grids_.Ks[r][c] * dt * 60000.0 : services.nodata;
+                grids_.subbasinCodes[r][c] > services.run.nodata ? grids_.Ks[r][c] * dt * 60000.0 : services.run.nodata;
 
     // lambda: area-weighted mean of the topographic index.
     std::vector<double> sum(size, 0.0), weight(size, 0.0);
@@ -330,9 +330,9 @@ void SoilModel::buildCellTables() {
         cells_.zone.push_back(grids_.flowTimes ? static_cast<int>(grids_.flowTimes[r][c]) : 1);
         cells_.weight.push_back(weightAt(r, c));
         cells_.fillablePorosity.push_back(
-            services.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
-        const bool lake = grids_.lakeCodes && grids_.lakeCodes[r][c] > services.nodata;
-        cells_.noSoil.push_back(isGlacierCell(grids_.iceFirn, r, c, services.nodata) || lake ? 1 : 0);
+            services.run.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
+        const bool lake = grids_.lakeCodes && grids_.lakeCodes[r][c] > services.run.nodata;
+        cells_.noSoil.push_back(isGlacierCell(grids_.iceFirn, r, c, services.run.nodata) || lake ? 1 : 0);
     });
 }
 
@@ -345,7 +345,7 @@ void SoilModel::selectInputGrid(bool interceptionBeforeSnow) {
     const int index = interceptionBeforeSnow
                           ? services.requireGridOf3("snowcover_outflow", "throughfall0", "precipitation")
                           : services.requireGridOf3("throughfall0", "snowcover_outflow", "precipitation");
-    grids_.input = services.gridRegistry->entry(index).grid;
+    grids_.input = services.run.gridRegistry->entry(index).grid;
 }
 
 void SoilModel::connect(const PartConnections& connections) { selectInputGrid(connections.interceptionFirst); }

@@ -17,7 +17,7 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
         const int r = change.row, c = change.column;
         RootZoneCell cell{grids_.soilStorage[r][c],          grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
                           state_.inactiveSoilMoisture[r][c], state_.SSP[r][c], state_.SBold[r][c]};
-        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, services.nodata)) continue;
+        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, services.run.nodata)) continue;
         grids_.soilStorage[r][c] = cell.SB;
         grids_.nFK[r][c] = cell.nFK;
         state_.inactiveFieldCapacity[r][c] = cell.IFC;
@@ -150,7 +150,7 @@ void SoilModel::stepCells() {
 double SoilModel::deepestRoot(int r, int c) const {
     double Rmax = grids_.rootDepth[0][r][c];
     for (std::size_t layer = 1; layer < grids_.rootDepth.size(); ++layer)
-        if (grids_.rootDepth[layer][r][c] > services.nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
+        if (grids_.rootDepth[layer][r][c] > services.run.nodata) Rmax = std::max(Rmax, grids_.rootDepth[layer][r][c]);
     return Rmax;
 }
 

@@ -29,8 +29,8 @@ constexpr const char* kCellValues = "(cell values of ";
 }  // namespace
 
 void SoilModel::writeStorageSection(bool startNewFile) {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, services.output.InitialStateDirectory,
-                       services.output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, services.run.output.InitialStateDirectory,
+                       services.run.output.DefaultOutputDirectory);
     file.openForWriting(!startNewFile);
     const int n = subbasins_.count;
     file.print("[soil_model]\n%d (number of subasins)\n", n);
@@ -79,8 +79,8 @@ void SoilModel::readStorageExtras(const std::string&, const std::vector<double>&
 }
 
 void SoilModel::readStorageSection() {
-    WarmStartFile file(diagnostics, parameters_->storageFileName, services.output.InitialStateDirectory,
-                       services.output.DefaultOutputDirectory);
+    WarmStartFile file(diagnostics, parameters_->storageFileName, services.run.output.InitialStateDirectory,
+                       services.run.output.DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("soil_model", true);
     std::string rest;
@@ -150,8 +150,8 @@ void SoilModel::readStorageSection() {
         std::size_t next = 0;
         if (grid)
             cells_.cells.forEach([&](int r, int c) {
-                const double value = file.amount(label, values[next++], services.nodata);
-                if (range && value != services.nodata && !range->holds(value))
+                const double value = file.amount(label, values[next++], services.run.nodata);
+                if (range && value != services.run.nodata && !range->holds(value))
                     failWithEntry(diagnostics, exit_code::kWarmStartContent,
                                   "FATAL: error in storage file content reading ", label, ": ", value, " at row ", r,
                                   ", column ", c, " of ", file.readPath(), "; accepted: ", range->accepted);

@@ -33,7 +33,7 @@ void SoilModel::setUpFlowTimeZones() {
         // (a cell at the outlet arrives in the step its runoff is formed).
         cells_.cells.forEach([&](int r, int c) {
             const double seconds = grids_.flowTimes[r][c];
-            if (!(seconds >= 0.0) || !(seconds > services.nodata))
+            if (!(seconds >= 0.0) || !(seconds > services.run.nodata))
                 failWithEntry(diagnostics, exit_code::kFlowTimeError, "FATAL: the flow travel time ", seconds,
                               " in grid ", grids_.flowTimesFile, " at row ", r, ", column ", c,
                               " is negative or nodata on a cell of the soil model");
@@ -57,7 +57,7 @@ void SoilModel::setUpFlowTimeZones() {
         std::fputs("Fliesszeitverteilung wird nicht berechnet (kein FZT-Grid eingelesen)\n", log.get());
         return;
     }
-    writeEntry(diagnostics, std::string(static_cast<std::size_t>(std::max(services.nrows, 0)), '.'));
+    writeEntry(diagnostics, std::string(static_cast<std::size_t>(std::max(services.run.nrows, 0)), '.'));
     cells_.cells.forEach([&](int r, int c) {
         FlowTimeZone& zone = state_.zones.zone(cellSubbasinAt(r, c), static_cast<int>(grids_.flowTimes[r][c]));
         zone.n += weightAt(r, c);
@@ -89,28 +89,28 @@ void SoilModel::setUpFlowTimeZones() {
 
 void SoilModel::initLakeModel(const std::string& section) {
     const LakeModelSection lake =
-        LakeModelSection::read(cursor, services.gridRegistry, section, LakeModelSection::kMethod);
+        LakeModelSection::read(cursor, services.run.gridRegistry, section, LakeModelSection::kMethod);
     lakeSwitch_ = lake.lakeSwitch;
     if (lakeSwitch_ == 0) return;
     lakeMethod_ = lake.initializationMethod;
-    grids_.lakeCodes = services.gridRegistry->entry(services.requireGrid("lake_codes")).grid;
+    grids_.lakeCodes = services.run.gridRegistry->entry(services.requireGrid("lake_codes")).grid;
     lake.checkInitializationMethod(diagnostics, section);
-    Grid pondingTop = services.gridRegistry->entry(services.requireGrid("ponding_storage_top")).grid;
+    Grid pondingTop = services.run.gridRegistry->entry(services.requireGrid("ponding_storage_top")).grid;
     (void)pondingTop;
-    Grid maxPonding = services.gridRegistry->entry(services.requireGrid("max_ponding_storage")).grid;
+    Grid maxPonding = services.run.gridRegistry->entry(services.requireGrid("max_ponding_storage")).grid;
     // [m] to [mm] on every cell with data, whatever its subbasin code; a grid
     // of the default value holds only the catchment's columns.
-    forEachHeldCell(maxPonding, 1, services.nrows, services.ncols, [&](int r, int c) {
-        if (maxPonding[r][c] > services.nodata) maxPonding[r][c] *= 1000.0;
+    forEachHeldCell(maxPonding, 1, services.run.nrows, services.run.ncols, [&](int r, int c) {
+        if (maxPonding[r][c] > services.run.nodata) maxPonding[r][c] *= 1000.0;
     });
     if (lakeMethod_ == 2 && elevationModel) {
         // The lake bottom lies below the water surface of the elevation model.
         // Cells of a subbasin are catchment cells (checkCells), which every grid holds.
-        for (int r = 1; r <= services.nrows; ++r) {
-            const HeldRow subbasins(grids_.subbasinCodes, r, services.ncols, services.nodata);
-            for (int c = 1; c <= services.ncols; ++c)
-                if (subbasins[c] > services.nodata && grids_.lakeCodes[r][c] >= 0.0 &&
-                    maxPonding[r][c] > services.nodata)
+        for (int r = 1; r <= services.run.nrows; ++r) {
+            const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
+            for (int c = 1; c <= services.run.ncols; ++c)
+                if (subbasins[c] > services.run.nodata && grids_.lakeCodes[r][c] >= 0.0 &&
+                    maxPonding[r][c] > services.run.nodata)
                     elevationModel[r][c] -= maxPonding[r][c] / 1000.0;
         }
     }

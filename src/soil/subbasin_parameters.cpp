@@ -43,11 +43,11 @@ std::string unlistedCode(PartServices& services, const ZoneRanking& ranking, int
             code = static_cast<int>(ranking.zones[static_cast<std::size_t>(i)].code);
     const int index = services.findGrid("zonegrid_soilmodel", false);
     if (code == 0 || index < 1) return std::string();
-    const GridTableEntry& entry = services.gridRegistry->entry(index);
-    for (int r = 1; entry.grid && r <= services.nrows; ++r) {
-        const RowRange held = GridMemory::storedColumns(entry.grid, r, services.ncols);
+    const GridTableEntry& entry = services.run.gridRegistry->entry(index);
+    for (int r = 1; entry.grid && r <= services.run.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(entry.grid, r, services.run.ncols);
         for (int c = held.first; c <= held.last; ++c)
-            if (entry.grid[r][c] > services.nodata && std::lround(entry.grid[r][c]) == code)
+            if (entry.grid[r][c] > services.run.nodata && std::lround(entry.grid[r][c]) == code)
                 return "\nthe subbasin grid " + entry.fileName + " holds the code " + std::to_string(code) +
                        " (first at row " + std::to_string(r) + ", column " + std::to_string(c) +
                        "), which the codes line of " + services.ownerName() + " does not give";

@@ -69,7 +69,7 @@ TEST(CheckCellSizes, MissingGridsAreDerivedFromTheGivenOnes) {
         EXPECT_EQ(f.values("CellSizeX"), inCatchment(c.x));
         EXPECT_EQ(f.values("CellSizeY"), inCatchment(c.y));
         EXPECT_EQ(f.values("RelCellArea"), inCatchment(c.area));
-        EXPECT_EQ(f.reader.zoneTables.relCellArea, f.grid("RelCellArea"));
+        EXPECT_EQ(f.reader.run.zoneTables.relCellArea, f.grid("RelCellArea"));
         EXPECT_EQ(f.gridCount, static_cast<int>(c.files.size()));
         for (const std::string& file : c.files) EXPECT_TRUE(f.written(file)) << file;
         EXPECT_NE(f.consoleText().find("Checking cell sizes for variable Cells..."), std::string::npos);
@@ -161,20 +161,20 @@ TEST(MakeCoordinateGrids, GivenGridIsUsedAsItIs) {
 TEST(MakeCoordinateGrids, GivenSizeGridOfTheCatchmentsColumns) {
     const RowRange held[4] = {{}, {}, {1, 2}, {1, 3}};
     DerivedGridFixture f({{N, N, N}, {1, 1, N}, {1, 1, 1}});
-    const Grid sizeX = f.memory.spanMatrix(held, f.reader.nrows, f.reader.ncols);
-    forEachHeldCell(sizeX, 1, f.reader.nrows, f.reader.ncols, [&](int r, int c) { sizeX[r][c] = 5.0; });
+    const Grid sizeX = f.memory.spanMatrix(held, f.reader.run.nrows, f.reader.run.ncols);
+    forEachHeldCell(sizeX, 1, f.reader.run.nrows, f.reader.run.ncols, [&](int r, int c) { sizeX[r][c] = 5.0; });
     GridTableEntry& entry = f.registry.entry(3);
     entry.grid = sizeX;
     entry.gridName = "CellSizeX";
     entry.fileName = "cx.asc";
     entry.firstRow = 1;
-    entry.lastRow = f.reader.nrows;
+    entry.lastRow = f.reader.run.nrows;
     checkCellSizes(f.reader, f.gridCount);
     makeCoordinateGrids(f.reader, f.gridCount);
     std::vector<double> heldSizes;
-    for (int r = 1; r <= f.reader.nrows; ++r)
-        for (int c = 1; c <= f.reader.ncols; ++c)
-            heldSizes.push_back(korvo_test::heldCell(sizeX, r, c, f.reader.ncols, N));
+    for (int r = 1; r <= f.reader.run.nrows; ++r)
+        for (int c = 1; c <= f.reader.run.ncols; ++c)
+            heldSizes.push_back(korvo_test::heldCell(sizeX, r, c, f.reader.run.ncols, N));
     EXPECT_EQ(heldSizes, (std::vector<double>{N, N, N, 5, 5, N, 5, 5, 5}));
     EXPECT_EQ(f.values("CellSizeY"), (std::vector<double>{N, N, N, 10, 10, N, 10, 10, 10}));
     EXPECT_EQ(f.values("RelCellArea"), (std::vector<double>{N, N, N, 0.5, 0.5, N, 0.5, 0.5, 0.5}));

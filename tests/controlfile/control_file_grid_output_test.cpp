@@ -74,8 +74,8 @@ protected:
         setStatistic(2, "elevation.stat", 4002);
         setStatistic(3, "sm.stat", 2001);
         setStatistic(4, "snow.stat", 5001);
-        f.reader.output.listCount = 1;
-        f.reader.output.list = outputList.data();
+        f.reader.run.output.listCount = 1;
+        f.reader.run.output.list = outputList.data();
     }
     void setStatistic(int index, const std::string& file, int code) {
         f.table.entry(index).zoneStatistic.file = file;
@@ -144,7 +144,7 @@ TEST_F(GridStatisticsTest, ZoneMeansAndSumsOverAFewSteps) {
 
 TEST_F(GridStatisticsTest, OutputListCodeWithoutZoneEndsTheRun) {
     outputList = {1, 7};
-    f.reader.output.list = outputList.data();
+    f.reader.run.output.list = outputList.data();
     EXPECT_EQ(thrownCode([&] { f.grids.createStatistics(3, records, kStatisticFileRecordNumber); }), 1);
     EXPECT_TRUE(f.consoleHas("there is a code in the output list which no zone exists for (7)")) << f.console.str();
 }

@@ -50,15 +50,15 @@ public:
 
     ControlFileGridsFixture() : diag(console, dir.file("diag.xml"), 4), memory(&diag), reader(memory) {
         memory.moduleName = "defaults";
-        reader.gridRegistry = &table;
-        reader.nrows = kRows;
-        reader.ncols = kColumns;
-        reader.firstRow = 1;
-        reader.lastRow = kRows;
-        reader.nodata = kNodata;
-        reader.cellsize = 1.0;
-        reader.output.InitialStateDirectory = dir.path() + "/";
-        reader.output.DefaultOutputDirectory = dir.path() + "/";
+        reader.run.gridRegistry = &table;
+        reader.run.nrows = kRows;
+        reader.run.ncols = kColumns;
+        reader.run.firstRow = 1;
+        reader.run.lastRow = kRows;
+        reader.run.nodata = kNodata;
+        reader.run.cellsize = 1.0;
+        reader.run.output.InitialStateDirectory = dir.path() + "/";
+        reader.run.output.DefaultOutputDirectory = dir.path() + "/";
         Grid zones = addGrid(1, "[zone_grid]", "zones.asc", {{5, 5, 9}, {5, kNodata, 9}});
         ZoneGridSource source;
         source.cells = zones;
@@ -66,11 +66,11 @@ public:
         source.ncols = kColumns;
         source.cellSize = 1.0;
         ranking = rankZoneGrid(nullptr, source, ZoneRankingStyle::ZoneGrid);
-        reader.zoneTables.zoneTable = ranking.zones.data();
-        reader.zoneTables.codeToZone = ranking.codeToZone.data();
-        reader.zoneTables.rowRange = ranking.rowRange.data();
-        reader.zoneTables.zoneCount = ranking.zoneCount;
-        reader.zoneTables.maxZoneCode = ranking.maxZoneCode;
+        reader.run.zoneTables.zoneTable = ranking.zones.data();
+        reader.run.zoneTables.codeToZone = ranking.codeToZone.data();
+        reader.run.zoneTables.rowRange = ranking.rowRange.data();
+        reader.run.zoneTables.zoneCount = ranking.zoneCount;
+        reader.run.zoneTables.maxZoneCode = ranking.maxZoneCode;
     }
     ~ControlFileGridsFixture() {
         grids.finishStatistics();

@@ -138,5 +138,5 @@ TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
 TEST(ControlFileReaderBadControlFiles, KeyedWholeNumbersInExponentForm) {
     ToyRun run(replaced(ToyRun::toyControlText(), "WriteAsciiGrids = 1", "WriteAsciiGrids = 0.1e1"));
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    EXPECT_TRUE(run.reader->services.output.WriteAsciiGrids);
+    EXPECT_TRUE(run.reader->services.run.output.WriteAsciiGrids);
 }

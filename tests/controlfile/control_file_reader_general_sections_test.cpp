@@ -76,11 +76,11 @@ TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.what;
-        EXPECT_EQ(r.reader.services.output.WriteAsciiGrids, c.ascii) << c.what;
-        EXPECT_EQ(r.reader.services.output.WriteDoubleGrids, c.binary) << c.what;
-        EXPECT_EQ(r.reader.services.output.WriteNetcdfGrids, c.netcdf) << c.what;
-        EXPECT_EQ(r.reader.services.output.InitialStateDirectory, c.input) << c.what;
-        EXPECT_EQ(r.reader.services.output.DefaultOutputDirectory, c.output) << c.what;
+        EXPECT_EQ(r.reader.services.run.output.WriteAsciiGrids, c.ascii) << c.what;
+        EXPECT_EQ(r.reader.services.run.output.WriteDoubleGrids, c.binary) << c.what;
+        EXPECT_EQ(r.reader.services.run.output.WriteNetcdfGrids, c.netcdf) << c.what;
+        EXPECT_EQ(r.reader.services.run.output.InitialStateDirectory, c.input) << c.what;
+        EXPECT_EQ(r.reader.services.run.output.DefaultOutputDirectory, c.output) << c.what;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(ControlFileReaderGeneralSections, UnknownKeysOfTheKeyBlockAreNamed) {
     for (const Case& c : cases) {
         Reader r(std::string("[output_interval]\n1\n0\n0\n0\n") + c.block + kOtherSections);
         ASSERT_EQ(r.readGeneralSections(), 0) << c.block;
-        EXPECT_EQ(r.reader.services.output.WriteAsciiGrids, c.ascii) << c.block;
+        EXPECT_EQ(r.reader.services.run.output.WriteAsciiGrids, c.ascii) << c.block;
         const std::string console = r.console.str();
         if (*c.warning) {
             EXPECT_NE(console.find(c.warning), std::string::npos) << c.block << "\n" << console;
@@ -155,7 +155,7 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
         "[output_interval]\n1\n0\n0\n0\n");
     ASSERT_EQ(r.readGeneralSections(), 0);
     EXPECT_EQ(r.reader.settings().outputListCodes, (std::vector<int>{3, 1, 5, 9}));
-    EXPECT_EQ(r.reader.services.output.list, r.reader.settings().outputListCodes.data());
+    EXPECT_EQ(r.reader.services.run.output.list, r.reader.settings().outputListCodes.data());
     EXPECT_EQ(r.reader.settings().meteoNames, (std::vector<std::string>{"", "precipitation", "temperature"}));
     EXPECT_DOUBLE_EQ(r.reader.settings().timeShift, -1.0);
 

@@ -229,7 +229,7 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
     for (const Case& c : cases) {
         Reader r;
         // Relative names are read from the input directory, like every grid.
-        r.reader.services.output.InitialStateDirectory = r.dir.path() + "/";
+        r.reader.services.run.output.InitialStateDirectory = r.dir.path() + "/";
         r.table.entry(1).fileName = "zone.grid";
         if (!c.content.empty()) writeFile(r.dir.file("zone.grid"), c.content);
         int columns = 0, rows = 0;
@@ -298,7 +298,7 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
     };
     for (const Case& c : cases) {
         Reader r;
-        r.reader.services.cellsize = 1000;
+        r.reader.services.run.cellsize = 1000;
         Grid zones = r.reader.matrix(1, 3, 1, 4, 3);
         Grid weights = r.reader.matrix(1, 3, 1, 4, 3);
         for (int row = 1; row <= 3; ++row) {
@@ -314,31 +314,31 @@ TEST(ControlFileReaderGridSections, ZoneRanking) {
         EXPECT_EQ(code, c.code) << c.what;
         if (code == 0) {
             const ControlFileReader& d = r.reader;
-            ASSERT_EQ(d.services.zoneTables.zoneCount, static_cast<int>(c.codes.size())) << c.what;
-            EXPECT_EQ(d.services.zoneTables.maxZoneCode, c.codes.back()) << c.what;
+            ASSERT_EQ(d.services.run.zoneTables.zoneCount, static_cast<int>(c.codes.size())) << c.what;
+            EXPECT_EQ(d.services.run.zoneTables.maxZoneCode, c.codes.back()) << c.what;
             double total = 0;
             for (double area : c.areas) total += area;
-            for (int k = 1; k <= d.services.zoneTables.zoneCount; ++k) {
-                const ZoneRecord& z = d.services.zoneTables.zoneTable[k];
+            for (int k = 1; k <= d.services.run.zoneTables.zoneCount; ++k) {
+                const ZoneRecord& z = d.services.run.zoneTables.zoneTable[k];
                 const std::size_t i = static_cast<std::size_t>(k - 1);
                 EXPECT_DOUBLE_EQ(z.code, c.codes[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.cellCount, c.counts[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.area, c.areas[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.zoneArea, c.areas[i]) << c.what << " zone " << k;
                 EXPECT_DOUBLE_EQ(z.areaFraction, c.areas[i] / total) << c.what << " zone " << k;
-                EXPECT_EQ(d.services.zoneTables.codeToZone[c.codes[i]], k) << c.what;
+                EXPECT_EQ(d.services.run.zoneTables.codeToZone[c.codes[i]], k) << c.what;
             }
-            EXPECT_DOUBLE_EQ(d.services.zoneTables.zoneTable[0].areaFraction, total) << c.what;  // cells of 1 km2
-            for (int code = 0; code <= d.services.zoneTables.maxZoneCode; ++code) {
+            EXPECT_DOUBLE_EQ(d.services.run.zoneTables.zoneTable[0].areaFraction, total) << c.what;  // cells of 1 km2
+            for (int code = 0; code <= d.services.run.zoneTables.maxZoneCode; ++code) {
                 const bool occurs = std::find(c.codes.begin(), c.codes.end(), code) != c.codes.end();
                 if (!occurs) {
-                    ASSERT_EQ(d.services.zoneTables.codeToZone[code], 0) << c.what << " code " << code;
+                    ASSERT_EQ(d.services.run.zoneTables.codeToZone[code], 0) << c.what << " code " << code;
                 }
             }
             for (int row = 1; row <= 3; ++row) {
-                EXPECT_EQ(d.services.zoneTables.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)])
+                EXPECT_EQ(d.services.run.zoneTables.rowRange[row].first, c.first[static_cast<std::size_t>(row - 1)])
                     << c.what << row;
-                EXPECT_EQ(d.services.zoneTables.rowRange[row].last, c.last[static_cast<std::size_t>(row - 1)])
+                EXPECT_EQ(d.services.run.zoneTables.rowRange[row].last, c.last[static_cast<std::size_t>(row - 1)])
                     << c.what << row;
             }
         }

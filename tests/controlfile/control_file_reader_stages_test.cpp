@@ -188,7 +188,7 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     ModelObject part(nullptr, s.internFileName, s);
     s.gridRegistry = &run.table;
     part.services.takeHandOver(s);
-    EXPECT_EQ(part.services.zoneTables.zoneTable, run.reader->services.zoneTables.zoneTable);
+    EXPECT_EQ(part.services.run.zoneTables.zoneTable, run.reader->services.run.zoneTables.zoneTable);
     EXPECT_EQ(part.services.getLogInterval(), 24);
 }
 
@@ -287,7 +287,7 @@ TEST(ControlFileReaderStages, ConstructorReadsNothing) {
     EXPECT_EQ(run.reader->settings().substepCount, 1);
     EXPECT_EQ(run.reader->getCouplingWaitInterval(), 100);
     EXPECT_EQ(run.reader->getExternalGridMode(), 'I');
-    EXPECT_EQ(run.reader->services.gridRegistry, &run.table);
+    EXPECT_EQ(run.reader->services.run.gridRegistry, &run.table);
     EXPECT_NE(run.console().find("file defltuzr, compiled at "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.controlFile() + ".intern"));
 }

@@ -28,14 +28,14 @@ public:
         const int rows = static_cast<int>(zone.size());
         const int columns = static_cast<int>(zone.begin()->size());
         useGridTable(rows, columns);
-        reader.xll = 100;
-        reader.yll = 200;
-        reader.cellsize = 10;
-        reader.firstRow = 1;
-        reader.lastRow = rows;
-        reader.output.InitialStateDirectory = dir.path() + "/";
-        reader.output.DefaultOutputDirectory = dir.file("no-such-output/");
-        reader.output.WriteAsciiGrids = true;
+        reader.run.xll = 100;
+        reader.run.yll = 200;
+        reader.run.cellsize = 10;
+        reader.run.firstRow = 1;
+        reader.run.lastRow = rows;
+        reader.run.output.InitialStateDirectory = dir.path() + "/";
+        reader.run.output.DefaultOutputDirectory = dir.file("no-such-output/");
+        reader.run.output.WriteAsciiGrids = true;
         addGrid(1, "[zone_grid]", "zone.asc", zone);
         addGrid(2, "[elevation_model]", "dem.asc", elevation);
         gridCount = 0;
@@ -46,7 +46,7 @@ public:
         for (int i = 1; i < kGridTableLimit; ++i) {
             GridTableEntry& entry = registry.entry(i);
             if (entry.grid && std::find(grids.begin(), grids.end(), entry.grid) == grids.end())
-                memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.ncols);
+                memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, reader.run.ncols);
             if (!entry.gridName.empty()) reader.unregisterGrid(i);
         }
     }
@@ -55,7 +55,7 @@ public:
     Grid addGrid(int index, const std::string& name, const std::string& fileName, Rows rows) {
         Grid added = ReaderFixture::addGrid(index, name, fileName, rows);
         registry.entry(index).firstRow = 1;
-        registry.entry(index).lastRow = reader.nrows;
+        registry.entry(index).lastRow = reader.run.nrows;
         return added;
     }
 
@@ -69,8 +69,8 @@ public:
     std::vector<double> values(const std::string& name) {
         std::vector<double> cells;
         Grid g = grid(name);
-        for (int i = 1; g && i <= reader.nrows; ++i)
-            for (int j = 1; j <= reader.ncols; ++j) cells.push_back(g[i][j]);
+        for (int i = 1; g && i <= reader.run.nrows; ++i)
+            for (int j = 1; j <= reader.run.ncols; ++j) cells.push_back(g[i][j]);
         return cells;
     }
     const std::string& fileName(const std::string& name) {

@@ -25,10 +25,10 @@ protected:
     HruTest() {
         fixture.useGridTable(3, 4);
         PartServices& reader = fixture.reader;
-        reader.firstRow = 1;
-        reader.lastRow = 3;
-        reader.output.InitialStateDirectory = fixture.dir.path() + "/";
-        reader.output.WriteAsciiGrids = true;
+        reader.run.firstRow = 1;
+        reader.run.lastRow = 3;
+        reader.run.output.InitialStateDirectory = fixture.dir.path() + "/";
+        reader.run.output.WriteAsciiGrids = true;
         fixture.addGrid(1, "zones", "zones.asc", {{1, 1, 1, N}, {1, 1, 1, 1}, {N, 1, 1, 1}});
     }
     ~HruTest() override {
@@ -36,7 +36,7 @@ protected:
         for (int i = 1; i < kGridTableSize; ++i) {
             GridTableEntry& entry = fixture.registry.entry(i);
             if (entry.gridName.find("HydrologicResponseUnits") == std::string::npos || i == hruIndex) continue;
-            fixture.memory.freeMatrix(entry.grid, 1, fixture.reader.nrows, 1, fixture.reader.ncols);
+            fixture.memory.freeMatrix(entry.grid, 1, fixture.reader.run.nrows, 1, fixture.reader.run.ncols);
             fixture.reader.unregisterGrid(i);
         }
     }
@@ -100,8 +100,8 @@ TEST_F(HruTest, GivenMasterGridOfTheCatchmentsColumns) {
     hruIndex = 3;
     fixture.addGrid(3, "HydrologicResponseUnits", "hru.asc", {{50, 50, 7, 7}, {7, N, 50, 3}, {99, 3, 3, 50}});
     PartServices& reader = fixture.reader;
-    const Grid master = fixture.memory.spanMatrix(held, reader.nrows, reader.ncols);
-    forEachHeldCell(master, 1, reader.nrows, reader.ncols, [&](int r, int c) { master[r][c] = 5.0; });
+    const Grid master = fixture.memory.spanMatrix(held, reader.run.nrows, reader.run.ncols);
+    forEachHeldCell(master, 1, reader.run.nrows, reader.run.ncols, [&](int r, int c) { master[r][c] = 5.0; });
     fixture.registry.entry(4).grid = master;
     fixture.registry.entry(4).gridName = "MasterHydrologicResponseUnits";
     fixture.registry.entry(4).fileName = "master.asc";
@@ -109,7 +109,7 @@ TEST_F(HruTest, GivenMasterGridOfTheCatchmentsColumns) {
     const std::vector<std::vector<double>> expected = {{1, N, 2, N}, {N, N, N, 3}, {N, N, N, N}};
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
-            EXPECT_EQ(korvo_test::heldCell(master, r, c, reader.ncols, N), expected[r - 1][c - 1]) << r << "," << c;
+            EXPECT_EQ(korvo_test::heldCell(master, r, c, reader.run.ncols, N), expected[r - 1][c - 1]) << r << "," << c;
     EXPECT_EQ(settings.hrus.size(), 3u);
 }
 

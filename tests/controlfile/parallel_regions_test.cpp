@@ -64,14 +64,14 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
     EXPECT_EQ(regions.sendCells.at(0).cells.size(), 8u);
     EXPECT_EQ(regions.receiveCells.at(0).cells.size(), 8u);
 
-    EXPECT_EQ(f.reader.firstRow, 1);
-    EXPECT_EQ(f.reader.lastRow, 4);
-    ASSERT_NE(f.reader.instances.cellsPerInstance, nullptr);
-    EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
-    EXPECT_EQ(f.reader.instances.cellsPerInstance[1], 0);
-    ASSERT_NE(f.reader.instances.cellListA, nullptr);
-    EXPECT_TRUE(f.reader.instances.cellListA->cells.empty());
-    EXPECT_TRUE(f.reader.instances.cellListB->cells.empty());
+    EXPECT_EQ(f.reader.run.firstRow, 1);
+    EXPECT_EQ(f.reader.run.lastRow, 4);
+    ASSERT_NE(f.reader.run.instances.cellsPerInstance, nullptr);
+    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[0], 12);
+    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[1], 0);
+    ASSERT_NE(f.reader.run.instances.cellListA, nullptr);
+    EXPECT_TRUE(f.reader.run.instances.cellListA->cells.empty());
+    EXPECT_TRUE(f.reader.run.instances.cellListB->cells.empty());
     EXPECT_EQ(f.gridCount, 1);
 
     const std::string console = f.consoleText();
@@ -85,7 +85,7 @@ TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
     regions.create(f.reader, f.controlFileName, f.gridCount);
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
-    EXPECT_EQ(f.reader.instances.cellsPerInstance[0], 12);
+    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[0], 12);
 }
 
 // The run-length code and the halo are grids of the whole rectangle that no
@@ -141,8 +141,8 @@ TEST_F(ParallelRegionsTest, HelperCodesTheRowsAndTheHaloOfOneInstanceIsEmpty) {
 // from the north; the halo holds its cells next to a cell of instance 0.
 TEST_F(ParallelRegionsTest, HaloHoldsTheNeighboursOfAnotherInstance) {
     f.open("[special_output]\nMPIHelper MPIHalo\n");
-    f.reader.instances.count = 2;
-    f.reader.instances.rank = 0;
+    f.reader.run.instances.count = 2;
+    f.reader.run.instances.rank = 0;
     regions.create(f.reader, f.controlFileName, f.gridCount);
     EXPECT_EQ(f.values("MPIRegions"),
               (std::vector<double>{N, N, N, N, N, 1, N, 1, 1, 1, 1, 1, 0, 0, 0, N, 0, 0, 0, N}));

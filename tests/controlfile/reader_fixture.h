@@ -23,13 +23,13 @@ class ReaderFixture : public PartServicesFixture {
 public:
     ReaderFixture() : PartServicesFixture(&diag) {}
     ~ReaderFixture() {
-        for (Grid grid : grids) memory.freeMatrix(grid, 1, reader.nrows, 1, reader.ncols);
+        for (Grid grid : grids) memory.freeMatrix(grid, 1, reader.run.nrows, 1, reader.run.ncols);
     }
 
     // Registers a grid with the given rows of values (north first) at index.
     Grid addGrid(int index, const std::string& name, const std::string& fileName,
                  std::initializer_list<std::initializer_list<double>> rows) {
-        Grid grid = memory.matrix(1, reader.nrows, 1, reader.ncols, reader.nrows);
+        Grid grid = memory.matrix(1, reader.run.nrows, 1, reader.run.ncols, reader.run.nrows);
         grids.push_back(grid);
         setGridRows(grid, rows);
         registry.entry(index).grid = grid;

@@ -30,7 +30,7 @@ TEST(RegionGrids, WithoutRegionGridTheCatchmentIsOneRegion) {
     EXPECT_EQ(f.values("regression_regions"), (std::vector<double>{1, 1, N, 1}));
     EXPECT_EQ(f.values("regression_weights1"), (std::vector<double>{1, 1, N, 1}));
     EXPECT_EQ(f.reader.findGrid("regression_regions2", true), 0);
-    EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
+    EXPECT_EQ(f.reader.run.zoneTables.regionCount, 1);
     // The weights are named after the region grid, itself a derived grid.
     EXPECT_TRUE(f.written("zone.intern.r1"));
     EXPECT_TRUE(f.written("zone.intern.intern.w1"));
@@ -67,7 +67,7 @@ TEST(RegionGrids, WithoutTheSuperpositionTheMadeGridsGoOnceWritten) {
         EXPECT_EQ(f.registry.entry(3).gridName, "regression_regions");
         EXPECT_EQ(f.registry.entry(4).gridName, "regression_weights1");
         EXPECT_EQ(f.gridCount, 2);
-        EXPECT_EQ(f.reader.zoneTables.regionCount, 1);
+        EXPECT_EQ(f.reader.run.zoneTables.regionCount, 1);
         EXPECT_FALSE(f.cursor.stream.is_open());
     }
     // A region grid the control file gives is not the reader's to free.
@@ -135,11 +135,11 @@ TEST(RankRegions, TablesInAscendingOrderOfCodes) {
     f.addGrid(3, "regression_regions", "regions.asc", {{7, 7, 3}, {7, 3, 3}});
     RegionTables tables;
     rankRegions(f.reader, 3, tables);
-    ASSERT_EQ(f.reader.zoneTables.regionCount, 2);
-    EXPECT_EQ(f.reader.zoneTables.maxRegionCode, 7);
+    ASSERT_EQ(f.reader.run.zoneTables.regionCount, 2);
+    EXPECT_EQ(f.reader.run.zoneTables.maxRegionCode, 7);
     EXPECT_EQ(tables.codeMap, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 2}));
-    EXPECT_EQ(f.reader.zoneTables.regionCodeMap, tables.codeMap.data());
-    EXPECT_EQ(f.reader.zoneTables.regionTable, tables.regions.data());
+    EXPECT_EQ(f.reader.run.zoneTables.regionCodeMap, tables.codeMap.data());
+    EXPECT_EQ(f.reader.run.zoneTables.regionTable, tables.regions.data());
     const RegionRecord& three = tables.regions[1];  // cells (1,3) and (2,2)
     EXPECT_EQ(three.cellCount, 2);
     EXPECT_DOUBLE_EQ(three.meanRowExact, 1.5);

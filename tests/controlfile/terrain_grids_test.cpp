@@ -16,8 +16,8 @@ const korvo_test::Rows kZone4x4 = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1,
 
 void expectEverywhere(DerivedGridFixture& f, const std::string& name, double expected) {
     Grid grid = f.grid(name);
-    for (int i = 1; i <= f.reader.nrows; ++i)
-        for (int j = 1; j <= f.reader.ncols; ++j)
+    for (int i = 1; i <= f.reader.run.nrows; ++i)
+        for (int j = 1; j <= f.reader.run.ncols; ++j)
             EXPECT_NEAR(grid[i][j], expected, 1e-9) << name << " " << i << "," << j;
 }
 
@@ -122,11 +122,11 @@ TEST(FindGridMaximum, LargestValueWithinTheRowRanges) {
     f.addGrid(3, "values", "", {{5, 900, N}, {7, 3, N}});
     EXPECT_EQ(findGridMaximum(f.reader, 3), 900);
     RowRange ranges[3] = {{}, {1, 1}, {1, 2}};  // column 2 of row 1 outside
-    f.reader.zoneTables.rowRange = ranges;
+    f.reader.run.zoneTables.rowRange = ranges;
     EXPECT_EQ(findGridMaximum(f.reader, 3), 7);
     f.addGrid(4, "empty", "", {{N, N, N}, {N, N, N}});
     EXPECT_EQ(findGridMaximum(f.reader, 4), N);
-    f.reader.zoneTables.rowRange = nullptr;
+    f.reader.run.zoneTables.rowRange = nullptr;
 }
 
 TEST(FindIceFirnGrid, FoundOrReported) {

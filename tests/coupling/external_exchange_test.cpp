@@ -61,10 +61,10 @@ protected:
         rain = fixture.addGrid(5, "rain", "", {{0, 0, 0}, {0, 0, 0}});
         snow = fixture.addGrid(6, "snow", "", {{0, 0, 0}, {0, 0, 0}});
         PartServices& reader = fixture.reader;
-        reader.cellsize = 100.0;
-        reader.output.WriteAsciiGrids = true;
-        reader.output.InitialStateDirectory = fixture.dir.path() + "/";
-        reader.output.DefaultOutputDirectory = fixture.dir.path() + "/";
+        reader.run.cellsize = 100.0;
+        reader.run.output.WriteAsciiGrids = true;
+        reader.run.output.InitialStateDirectory = fixture.dir.path() + "/";
+        reader.run.output.DefaultOutputDirectory = fixture.dir.path() + "/";
 
         // Two zones and the catchment column.
         record.columnCount = 3;

@@ -205,7 +205,7 @@ TEST(GridStack, HoldsOneDayOfStepsAtLeastOne) {
 TEST(GridStack, MeanOverTheLastDay) {
     InterceptionModel m;  // one row of two catchment cells
     ASSERT_EQ(m.createInterception(InterceptionSection(1)), 0);
-    ModelCells cells(m.interception->services, nullptr);
+    ModelCells cells(m.interception->services.run, nullptr);
     GridStack stack(GridStack::capacityOfStep(60), 1, 2);
     EXPECT_EQ(stack.averageCell(1, 1), 0.0);  // empty: no division by zero
     Grid t = m.add("temperature", 0.0);

@@ -80,6 +80,11 @@ TEST(ApplicationToy, StartUpAndShutDownWithTheReaderInterpolatorsAndTracerSetUp)
     EXPECT_EQ(settings.ncols, 6);
     EXPECT_EQ(settings.nrows, 5);
     EXPECT_EQ(settings.gridRegistry, toy.application.gridRegistry());
+    // Every part the application creates shares the one record of the run.
+    ASSERT_NE(settings.runServices, nullptr);
+    EXPECT_EQ(settings.runServices->ncols, 6);
+    EXPECT_EQ(settings.runServices->nrows, 5);
+    EXPECT_EQ(settings.runServices->gridRegistry, toy.application.gridRegistry());
     // The interpolators' result grids follow the reader's grids (entries 1 to N+2).
     GridRegistry& table = *toy.application.gridRegistry();
     const int first = settings.standardGridCount + 3;

@@ -70,7 +70,9 @@ namespace {
 // catchment's columns beside grids of the whole rectangle.
 class CatchmentGridOutputTest : public ::testing::Test {
 protected:
-    CatchmentGridOutputTest() : part(diag.stream()) { part.output.InitialStateDirectory = part.directory.path() + "/"; }
+    CatchmentGridOutputTest() : part(diag.stream()) {
+        part.run.output.InitialStateDirectory = part.directory.path() + "/";
+    }
     ~CatchmentGridOutputTest() override {
         for (Grid grid : grids) part.freeMatrix(grid, 1, 2, 1, 4);
     }
@@ -79,7 +81,7 @@ protected:
         Grid grid = part.catchmentMatrix();
         grids.push_back(grid);
         for (int r = 1; r <= 2; ++r)
-            for (int c = part.zoneTables.rowRange[r].first; c <= part.zoneTables.rowRange[r].last; ++c)
+            for (int c = part.run.zoneTables.rowRange[r].first; c <= part.run.zoneTables.rowRange[r].last; ++c)
                 grid[r][c] = values.at(static_cast<std::size_t>((r - 1) * 4 + c - 1));
         return grid;
     }

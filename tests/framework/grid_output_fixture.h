@@ -25,20 +25,20 @@ class OutputPart : public GridMemory, public PartServices {
 public:
     explicit OutputPart(DiagnosticsStream* diag) : GridMemory(diag), PartServices(static_cast<GridMemory&>(*this)) {
         moduleName = "test_module";
-        gridRegistry = &table;
-        ncols = 4;
-        nrows = 2;
-        firstRow = 1;
-        lastRow = 2;
-        xll = 500;
-        yll = 1000;
-        cellsize = 100;
-        nodata = N;
+        run.gridRegistry = &table;
+        run.ncols = 4;
+        run.nrows = 2;
+        run.firstRow = 1;
+        run.lastRow = 2;
+        run.xll = 500;
+        run.yll = 1000;
+        run.cellsize = 100;
+        run.nodata = N;
         ranges[1] = {1, 4};
         ranges[2] = {2, 4};
-        zoneTables.rowRange = ranges;
-        output.WriteAsciiGrids = true;
-        output.DefaultOutputDirectory = directory.path() + "/";
+        run.zoneTables.rowRange = ranges;
+        run.output.WriteAsciiGrids = true;
+        run.output.DefaultOutputDirectory = directory.path() + "/";
         registerGrid(1, "zone.asc", newGrid({1, N, 1, 1, N, 1, 1, 1}), nullptr, 0, "[zone_grid]", 0, 1, 2);
     }
     ~OutputPart() override {

@@ -13,7 +13,7 @@ namespace {
 
 class GridRoundTripTest : public ::testing::Test {
 protected:
-    GridRoundTripTest() : part(diag.stream()) { part.output.InitialStateDirectory = part.directory.path() + "/"; }
+    GridRoundTripTest() : part(diag.stream()) { part.run.output.InitialStateDirectory = part.directory.path() + "/"; }
     std::string read(const std::string& name) { return korvo_test::readFile(part.path(name)); }
     Grid readBack(const std::string& name) {
         Grid grid = nullptr;

@@ -69,7 +69,7 @@ void writeLayout(const std::string& path, const FileLayout& layout,
 
 class NetcdfGridTest : public ::testing::Test {
 protected:
-    NetcdfGridTest() : part(diag.stream()) { part.output.InitialStateDirectory = part.directory.path() + "/"; }
+    NetcdfGridTest() : part(diag.stream()) { part.run.output.InitialStateDirectory = part.directory.path() + "/"; }
     // Reads "name" through the grid reader into a new grid (freed with the test).
     Grid read(const std::string& name) {
         Grid grid = nullptr;
@@ -163,7 +163,7 @@ TEST_F(NetcdfGridTest, TheNextRunCreatesTheFileAnew) {
     part.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
     part.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
     OutputPart next(diag.stream());
-    next.output.DefaultOutputDirectory = part.output.DefaultOutputDirectory;
+    next.run.output.DefaultOutputDirectory = part.run.output.DefaultOutputDirectory;
     next.writeGrid("runoff", grid, GridWriteFormat::netcdf(false));
     EXPECT_EQ(NcFile(part.path("runoff.nc"), NcFile::read).getDim("t").getSize(), 1u);
 }
@@ -508,9 +508,9 @@ std::string globalAttribute(const NcFile& file, const std::string& name) {
 // run starts at hour 24 of the last day of a month, which the time units
 // give as 0 h of the next month's first day.
 TEST_F(NetcdfGridTest, SeriesCarryTheirTimeUnitsAndAxes) {
-    part.output.WriteAsciiGrids = false;
-    part.output.WriteDoubleGrids = true;
-    part.output.WriteNetcdfGrids = true;
+    part.run.output.WriteAsciiGrids = false;
+    part.run.output.WriteDoubleGrids = true;
+    part.run.output.WriteNetcdfGrids = true;
     part.period.start.year = 2020;
     part.period.start.month = 1;
     part.period.start.day = 31;

@@ -39,10 +39,10 @@ public:
     // columns, nodata -9999.
     void useGridTable(int rows, int columns) {
         registry = GridRegistry();
-        services.gridRegistry = &registry;
-        services.nrows = rows;
-        services.ncols = columns;
-        services.nodata = -9999.0;
+        services.run.gridRegistry = &registry;
+        services.run.nrows = rows;
+        services.run.ncols = columns;
+        services.run.nodata = -9999.0;
     }
 
     TempDir dir;

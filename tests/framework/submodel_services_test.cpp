@@ -21,10 +21,10 @@ struct PartOnTable {
     PartOnTable()
         : memory(diag.stream()), services(memory), cursor(memory.diagnostics, memory.moduleName, controlFileName) {
         memory.moduleName = "soil_model";
-        services.gridRegistry = &table;
-        services.ncols = 3;
-        services.nrows = 2;
-        services.nodata = -9999.0;
+        services.run.gridRegistry = &table;
+        services.run.ncols = 3;
+        services.run.nrows = 2;
+        services.run.nodata = -9999.0;
     }
     CapturedDiagnostics diag;
     GridRegistry table;
@@ -71,8 +71,8 @@ TEST(OwnedGrid, FullTableEndsTheRunWithCode12) {
 TEST(OwnedGrid, ReadsItsGridFromAFile) {
     PartOnTable t;
     korvo_test::TempDir dir;
-    t.services.output.InitialStateDirectory = dir.path() + "/";
-    t.services.cellsize = 1.0;
+    t.services.run.output.InitialStateDirectory = dir.path() + "/";
+    t.services.run.cellsize = 1.0;
     dir.write("sd.asc",
               "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
               "1 2 3\n4 5 -9999\n");
@@ -118,8 +118,8 @@ TEST(OwnedGrid, RefusesStatesThatCannotBe) {
     for (const Case& c : cases) {
         PartOnTable t;
         korvo_test::TempDir dir;
-        t.services.output.InitialStateDirectory = dir.path() + "/";
-        t.services.cellsize = 1.0;
+        t.services.run.output.InitialStateDirectory = dir.path() + "/";
+        t.services.run.cellsize = 1.0;
         dir.write("s.asc",
                   std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n") + c.rows);
         OwnedGrid grid;
@@ -197,7 +197,7 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     const std::string section = "[lake_model]\n1 switch\n2 method\n0.08 albedo\n0.001 z0\n1 readgrids\n";
     LakeFixture soil(section);
     const LakeModelSection forSoil =
-        LakeModelSection::read(soil.cursor, soil.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        LakeModelSection::read(soil.cursor, soil.services.run.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_TRUE(forSoil.lakeGridFound);
     EXPECT_EQ(forSoil.lakeSwitch, 1);
     EXPECT_EQ(forSoil.initializationMethod, 2);
@@ -205,13 +205,13 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
     EXPECT_FALSE(soil.cursor.stream.is_open());
 
     LakeFixture routing(section);
-    const LakeModelSection forRouting = LakeModelSection::read(routing.cursor, routing.services.gridRegistry,
+    const LakeModelSection forRouting = LakeModelSection::read(routing.cursor, routing.services.run.gridRegistry,
                                                                "[lake_model]", LakeModelSection::kReadGrids);
     EXPECT_EQ(forRouting.initializationMethod, 0);
     EXPECT_EQ(forRouting.readGrids, 1);
 
     LakeFixture all(section);
-    const LakeModelSection every = LakeModelSection::read(all.cursor, all.services.gridRegistry, "[lake_model]",
+    const LakeModelSection every = LakeModelSection::read(all.cursor, all.services.run.gridRegistry, "[lake_model]",
                                                           LakeModelSection::kMethod | LakeModelSection::kOpenWater);
     EXPECT_EQ(every.albedoOpenWater, 0.08);
     EXPECT_EQ(every.z0OpenWater, 0.001);
@@ -220,12 +220,12 @@ TEST(LakeModelSection, ReadsTheLinesAModelAsksFor) {
 TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
     LakeFixture off("[lake_model]\n0\nnot a number\n");
     const LakeModelSection lake =
-        LakeModelSection::read(off.cursor, off.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+        LakeModelSection::read(off.cursor, off.services.run.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
     EXPECT_EQ(lake.lakeSwitch, 0);
 
     LakeFixture noGrid("no section at all\n", false);
-    const LakeModelSection none =
-        LakeModelSection::read(noGrid.cursor, noGrid.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+    const LakeModelSection none = LakeModelSection::read(noGrid.cursor, noGrid.services.run.gridRegistry,
+                                                         "[lake_model]", LakeModelSection::kMethod);
     EXPECT_FALSE(none.lakeGridFound);
     EXPECT_EQ(none.lakeSwitch, 0);
     EXPECT_NE(noGrid.diag.console().find("no LAKE-grid was found in soil_model\nLake modelling is switched off for "
@@ -236,20 +236,20 @@ TEST(LakeModelSection, SwitchOffOrNoLakeGridReadsNothingMore) {
 TEST(LakeModelSection, FailuresEndTheRun) {
     LakeFixture missing("[soil_model]\n1\n");
     EXPECT_EQ(thrownCode([&] {
-                  LakeModelSection::read(missing.cursor, missing.services.gridRegistry, "[lake_model]",
+                  LakeModelSection::read(missing.cursor, missing.services.run.gridRegistry, "[lake_model]",
                                          LakeModelSection::kMethod);
               }),
               17);
     LakeFixture unreadable("[lake_model]\n1\nx\n");
     EXPECT_EQ(thrownCode([&] {
-                  LakeModelSection::read(unreadable.cursor, unreadable.services.gridRegistry, "[lake_model]",
+                  LakeModelSection::read(unreadable.cursor, unreadable.services.run.gridRegistry, "[lake_model]",
                                          LakeModelSection::kMethod);
               }),
               17);
     for (int method : {0, 3}) {
         LakeFixture t("[lake_model]\n1\n" + std::to_string(method) + "\n");
         const LakeModelSection lake =
-            LakeModelSection::read(t.cursor, t.services.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
+            LakeModelSection::read(t.cursor, t.services.run.gridRegistry, "[lake_model]", LakeModelSection::kMethod);
         EXPECT_EQ(thrownCode([&] { lake.checkInitializationMethod(t.memory.diagnostics, "[lake_model]"); }), 211);
         EXPECT_NE(t.diag.file().find("level=\"0\""), std::string::npos) << "written at the FATAL level";
     }

@@ -30,10 +30,10 @@ struct Type {
 class LanduseCodeCheck : public ::testing::Test {
 protected:
     LanduseCodeCheck() {
-        services().gridRegistry = &registry;
-        services().nrows = 2;
-        services().ncols = 3;
-        services().nodata = -9999;
+        services().run.gridRegistry = &registry;
+        services().run.nrows = 2;
+        services().run.ncols = 3;
+        services().run.nodata = -9999;
         add(1, "zone", "zone.asc", {{1, 1, -9999}, {1, 1, 1}});
         landuse = add(2, "landuse", "landuse.asc", {{0, 0, 0}, {0, 0, 0}});
     }
@@ -221,8 +221,8 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
 // A land-use grid resampled from another cell size holds means of codes:
 // the refusal of a fraction names that cause and the file's cell size.
 TEST_F(LanduseCodeCheck, AFractionOfAResampledGridNamesTheResampling) {
-    services().cellsize = 100;
-    services().output.InitialStateDirectory = "input/";
+    services().run.cellsize = 100;
+    services().run.output.InitialStateDirectory = "input/";
     useLanduseCodes({3, 5});
     for (const bool resampled : {false, true}) {
         SCOPED_TRACE(resampled);
@@ -258,7 +258,7 @@ TEST_F(LanduseCodeCheck, NoLandUseGridOrAnotherInstanceDoesNothing) {
     useLanduseCodes({5});
     set(landuse, {{3, 3, 3}, {3, 3, 3}});
     EXPECT_EQ(thrownCode([&] { checkLanduseCodes(services(), 0, landuseTable.get(), nullptr); }), -1);
-    services().instances.rank = 1;
+    services().run.instances.rank = 1;
     EXPECT_EQ(check(), -1);
     EXPECT_EQ(file.console(), "");
 }

@@ -170,10 +170,10 @@ namespace {
 class LayerGrids : public ::testing::Test {
 protected:
     LayerGrids() {
-        file.services.gridRegistry = &registry;
-        file.services.nrows = 2;
-        file.services.ncols = 3;
-        file.services.nodata = -9999;
+        file.services.run.gridRegistry = &registry;
+        file.services.run.nrows = 2;
+        file.services.run.ncols = 3;
+        file.services.run.nodata = -9999;
         add(1, "zone", {{1, 1, -9999}, {1, 1, 1}});
         add(2, "landuse", {{1, 2, 1}, {2, 2, 1}});
     }
@@ -261,14 +261,14 @@ TEST_F(LayerGrids, WithoutALandUseGridThereAreNoLayers) {
 
 TEST_F(LayerGrids, FailuresEndTheRunWithOneClearEntry) {
     Table table = twoTypes();
-    file.services.gridRegistry->entry(2).grid[2][2] = 3;  // no multilayer position
+    file.services.run.gridRegistry->entry(2).grid[2][2] = 3;  // no multilayer position
     EXPECT_EQ(thrownCode([&] { setUpLanduseLayers(file.services, table.get()); }), 311);
     EXPECT_EQ(file.console(),
               "landuse grid cell (row 2, column 2) holds 3, which is no position of the multilayer-landuse table "
               "(1 to 2)\n");
     EXPECT_EQ(file.services.findGrid("landuse1", false), 0);
 
-    file.services.gridRegistry->entry(2).grid[2][2] = 1;
+    file.services.run.gridRegistry->entry(2).grid[2][2] = 1;
     for (int i = 3; i < kGridTableLimit; ++i) registry.entry(i).gridName = "full";
     CapturedDiagnostics fullDiag;
     file.memory.diagnostics = fullDiag.stream();

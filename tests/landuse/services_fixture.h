@@ -22,7 +22,7 @@ public:
     // Frees and unregisters the grids of addGrid.
     ~ServicesFixture() {
         for (int index : gridIndices) {
-            memory.freeMatrix(registry.entry(index).grid, 1, services.nrows, 1, services.ncols);
+            memory.freeMatrix(registry.entry(index).grid, 1, services.run.nrows, 1, services.run.ncols);
             services.unregisterGrid(index);
         }
     }
@@ -32,8 +32,8 @@ public:
     // at `index`, write code 0.
     Grid addGrid(int index, const std::string& name, const std::string& fileName,
                  std::initializer_list<std::initializer_list<double>> rows) {
-        Grid grid = memory.matrix(1, services.nrows, 1, services.ncols, services.nrows);
-        services.registerGrid(index, fileName, grid, nullptr, 0, name, 0, 1, services.nrows);
+        Grid grid = memory.matrix(1, services.run.nrows, 1, services.run.ncols, services.run.nrows);
+        services.registerGrid(index, fileName, grid, nullptr, 0, name, 0, 1, services.run.nrows);
         gridIndices.push_back(index);
         setGridRows(grid, rows);
         return grid;

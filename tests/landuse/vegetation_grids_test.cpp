@@ -29,12 +29,12 @@ const std::string kEntryItems = "RootDist = 1; TReduWet = 0.95; HReduDry = 3; ";
 class VegetationModel : public korvo_test::ServicesFixture {
 public:
     VegetationModel() {
-        services.gridRegistry = &table;
-        services.nrows = 2;
-        services.ncols = 2;
-        services.firstRow = 1;
-        services.lastRow = 2;
-        services.nodata = kNodata;
+        services.run.gridRegistry = &table;
+        services.run.nrows = 2;
+        services.run.ncols = 2;
+        services.run.firstRow = 1;
+        services.run.lastRow = 2;
+        services.run.nodata = kNodata;
         services.setLogInterval(1);
         services.period.end = StepDate{2100, 12, 31, 23};  // no end-of-run output during the tests
         add("zone", {{1, 1}, {1, kNodata}});
@@ -45,7 +45,7 @@ public:
         for (int i = 1; i < kGridTableLimit; ++i) {
             GridTableEntry& entry = table.entry(i);
             if (entry.gridName.empty()) continue;
-            memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+            memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.run.ncols);
             memory.freeMatrix3d(entry.stack, entry.firstRow, entry.lastRow);
             services.unregisterGrid(i);
         }
@@ -54,7 +54,7 @@ public:
     // Registers a grid of rows 1..2 in the first free entry.
     Grid add(const std::string& name, const Values& values, int writeCode = 0) {
         Grid grid = memory.matrix(1, 2, 1, 2, 2);
-        services.registerGrid(services.gridRegistry->firstFree(), name, grid, nullptr, 0, name, writeCode, 1, 2);
+        services.registerGrid(services.run.gridRegistry->firstFree(), name, grid, nullptr, 0, name, writeCode, 1, 2);
         set(grid, values);
         return grid;
     }
@@ -510,8 +510,8 @@ TEST_F(VegetationFixture, LeafFallStartsOnTheFifthColdDayInEveryLayer) {
     // The last step of the run writes each layer's fix points (write code 3);
     // the first layer's are saved again for a later start.
     korvo_test::TempDir output;
-    services.output.DefaultOutputDirectory = output.path() + "/";
-    services.output.WriteAsciiGrids = true;
+    services.run.output.DefaultOutputDirectory = output.path() + "/";
+    services.run.output.WriteAsciiGrids = true;
     services.period.end = StepDate{2001, 9, 12, 0};
     dailyStep(grids, 12, 9, 2001);
     grids.writeFinalStartTimes();

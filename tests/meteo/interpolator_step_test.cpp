@@ -604,7 +604,7 @@ TEST(MeteoStep, GridReadByTheModelHoldsAValueOnEveryCatchmentCell) {
         ASSERT_GT(m.services.findGrid("temperature", false), 0);
         if (c.read)
             m.services.noteGridsUsedInSteps(
-                {m.services.gridRegistry->entry(m.services.findGrid("temperature", false)).grid});
+                {m.services.run.gridRegistry->entry(m.services.findGrid("temperature", false)).grid});
         int code = 0;
         for (int i = 0; i < c.steps; ++i) {
             if (i > 0) m.advanceStep();

@@ -150,10 +150,10 @@ TEST(SubbasinParameters, ACodeLeftOutIsFoundInTheSubbasinGrid) {
         table.entry(3).grid = subbasins.grid();
         table.entry(3).gridName = "zonegrid_soilmodel";
         table.entry(3).fileName = "subbasins.asc";
-        services.gridRegistry = &table;
-        services.nrows = 2;
-        services.ncols = 3;
-        services.nodata = -9999.0;
+        services.run.gridRegistry = &table;
+        services.run.nrows = 2;
+        services.run.ncols = 3;
+        services.run.nodata = -9999.0;
         EXPECT_EQ(thrownCode([&] { readSubbasinParameters(services, cursor, sixSubbasins(), 1440.0); }), 10)
             << c.codeRow;
         EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.codeRow << diag.console();

@@ -26,7 +26,7 @@ struct CellRun {
 class ModelCells {
 public:
     ModelCells() = default;
-    // The model cells of `owner` (a part's services: anything with
+    // The model cells of `owner` (the run's shared record: anything with
     // gridGeometry() and gridRegistry): its rows firstRow..lastRow (all rows
     // while none are set), the row's column range, a zone-grid value with
     // data, and mpiRegions (may be null) equal to the owner's rank.

@@ -160,6 +160,9 @@ void Application::readControlFile() {
     reader_->createGridStatistics();
     reader_->handOverSettings(settings_);
     settings_.gridRegistry = gridRegistry_.get();
+    // The record every part created from here on shares: built once.
+    runServices_.takeHandOver(settings_);
+    settings_.runServices = &runServices_;
     // Every part writes its progress line when the step count is a multiple
     // of the output control: 0 would divide by zero.
     if (settings_.outputControl < 1) {

@@ -42,6 +42,7 @@
 #include "framework/run/calendar.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/hand_over_settings.h"
+#include "framework/run/run_services.h"
 #include "framework/run/stage_clock.h"
 
 class ApplicationPartFactory;
@@ -182,6 +183,7 @@ private:
     HandOverSettings settings_;
     std::unique_ptr<RunFiles> runFiles_;
     std::unique_ptr<GridRegistry> gridRegistry_;         // outlives the parts, which unregister their grids
+    RunServices runServices_;                            // what the parts share; outlives them
     std::vector<StatisticFileRecord> statisticRecords_;  // outlive the statistics registered in them
     int tracerCount_ = 0;                                // as read; the submodels receive 0
     TracerSpec* tracers_ = nullptr;

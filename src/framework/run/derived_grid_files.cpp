@@ -24,7 +24,7 @@ std::string internFileName(const std::string& sourceFileName, const std::string&
 
 std::string derivedGridPath(const PartServices& services, const std::string& fileName) {
     std::string path = fileName;
-    prefixPath(services.output.InitialStateDirectory, path);
+    prefixPath(services.run.output.InitialStateDirectory, path);
     std::error_code error;
     const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
     if (!error) prefixPath(workingDirectory.string() + "/", path);
@@ -32,7 +32,7 @@ std::string derivedGridPath(const PartServices& services, const std::string& fil
 }
 
 int freeGridIndex(PartServices& services, const FullTableMessage& message) {
-    const int index = services.gridRegistry->firstFree();
+    const int index = services.run.gridRegistry->firstFree();
     if (index >= kGridTableLimit) {
         failWithEntry(services.diagnostics(), exit_code::kGridTableFull, message.start, index, message.end);
     }
@@ -42,9 +42,10 @@ int freeGridIndex(PartServices& services, const FullTableMessage& message) {
 int createDerivedGrid(PartServices& services, const std::string& gridName, const std::string& fileName,
                       const FullTableMessage& message, int& readerGridCount, bool catchmentOnly) {
     const int index = freeGridIndex(services, message);
-    Grid grid = catchmentOnly ? services.catchmentMatrix()
-                              : services.memory.matrix(1, services.nrows, 1, services.ncols, services.nrows);
-    services.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, services.nrows);
+    Grid grid = catchmentOnly
+                    ? services.catchmentMatrix()
+                    : services.memory.matrix(1, services.run.nrows, 1, services.run.ncols, services.run.nrows);
+    services.registerGrid(index, fileName, grid, nullptr, 0, gridName, 0, 1, services.run.nrows);
     ++readerGridCount;
     return index;
 }
@@ -52,7 +53,7 @@ int createDerivedGrid(PartServices& services, const std::string& gridName, const
 Grid findDerivedGrid(PartServices& services, const std::string& gridName, int* index) {
     const int found = services.findGrid(gridName, false);
     if (index) *index = found;
-    return found > 0 ? services.gridRegistry->entry(found).grid : nullptr;
+    return found > 0 ? services.run.gridRegistry->entry(found).grid : nullptr;
 }
 
 DerivedGrid findOrCreateDerivedGrid(PartServices& services, const std::string& gridName,
@@ -63,17 +64,17 @@ DerivedGrid findOrCreateDerivedGrid(PartServices& services, const std::string& g
     if (!result.grid) {
         result.index =
             createDerivedGrid(services, gridName, internFileName(sourceFileName, suffix), message, readerGridCount);
-        result.grid = services.gridRegistry->entry(result.index).grid;
+        result.grid = services.run.gridRegistry->entry(result.index).grid;
         result.created = true;
     }
     return result;
 }
 
 void writeDerivedGrid(PartServices& services, int index) {
-    const GridTableEntry& entry = services.gridRegistry->entry(index);
+    const GridTableEntry& entry = services.run.gridRegistry->entry(index);
     // Computed again on every run: a file that holds the same text already is not written again.
     services.writeGridUnlessUnchanged(derivedGridPath(services, entry.fileName), entry.grid,
-                                      GridWriteFormat::of(services.output));
+                                      GridWriteFormat::of(services.run.output));
 }
 
 bool controlFileNames(const std::string& controlFileName, const std::string& name) {
@@ -85,9 +86,9 @@ bool controlFileNames(const std::string& controlFileName, const std::string& nam
 }
 
 bool releaseStartUpGrid(PartServices& services, const std::string& controlFileName, int index) {
-    GridTableEntry& entry = services.gridRegistry->entry(index);
+    GridTableEntry& entry = services.run.gridRegistry->entry(index);
     if (!entry.grid || controlFileNames(controlFileName, entry.gridName)) return false;
-    services.memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.ncols);
+    services.memory.freeMatrix(entry.grid, entry.firstRow, entry.lastRow, 1, services.run.ncols);
     entry.grid = nullptr;
     return true;
 }

@@ -1,6 +1,8 @@
 // The settings that the control-file reader hands to the application after
 // reading the whole control file, and that the application passes to the
-// constructor of every model part (PartServices::takeHandOver stores them).
+// constructor of every model part. The application builds the run's shared
+// record (RunServices, run_services.h) from them once; each part takes its
+// clock from them (PartServices::takeHandOver).
 //
 // Arrays and tables are handed over by reference: the control-file reader
 // keeps owning them and frees them when it is deleted; nobody else frees them.
@@ -14,6 +16,7 @@
 #include "framework/run/calendar.h"
 
 class GridRegistry;
+struct RunServices;
 class LanduseEntry;
 class SoilEntry;
 class IrrigationEntry;
@@ -86,8 +89,12 @@ struct HandOverSettings {
     CellList* cellListA = nullptr;
     CellList* cellListB = nullptr;
 
-    // Not from the reader: the application's grid table.
+    // Not from the reader: the application's grid table, and the record of
+    // the run (run_services.h) the application builds once from these
+    // settings and every part it creates shares (none: each part builds
+    // one of its own).
     GridRegistry* gridRegistry = nullptr;
+    RunServices* runServices = nullptr;
 };
 
 #endif

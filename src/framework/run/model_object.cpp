@@ -11,7 +11,10 @@ ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& cont
 
 ModelObject::ModelObject(DiagnosticsStream* diagnostics, const std::string& controlFileName,
                          const HandOverSettings& settings)
-    : ModelObject(diagnostics, controlFileName) {
+    : GridMemory(diagnostics),
+      controlFileName(controlFileName),
+      cursor(this->diagnostics, moduleName, this->controlFileName),
+      services(*this, settings.runServices) {
     services.takeConstructionSettings(settings);
 }
 

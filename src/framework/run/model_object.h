@@ -35,7 +35,7 @@ public:
     // The part's reading of the control file (findSection, readValue, ...).
     ControlFileCursor cursor;
     // What the part works with (part_services.h): the part's own code reaches
-    // every service through it (services.ncols, services.findGrid(...)), and
+    // every service through it (services.run.ncols, services.findGrid(...)), and
     // the helpers a part calls are handed this record, not the part.
     PartServices services;
 

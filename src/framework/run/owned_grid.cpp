@@ -24,7 +24,7 @@ OwnedGrid::StateRange OwnedGrid::stateRange(StateKind kind) {
 }
 
 int OwnedGrid::freeIndex(PartServices& owner) const {
-    const int index = owner.gridRegistry->firstFree();
+    const int index = owner.run.gridRegistry->firstFree();
     if (index >= kGridTableLimit)
         failWithEntry(owner.diagnostics(), exit_code::kGridTableFull, "FATAL: no free grid left in memory at position ",
                       kGridTableLimit);
@@ -35,22 +35,22 @@ void OwnedGrid::create(PartServices& owner, const std::string& gridName, const s
                        double value, Extent extent) {
     release();
     const int index = freeIndex(owner);
-    ScopedGrid grid(owner.memory, allocate(owner, extent), 1, owner.nrows, owner.ncols);
-    for (int r = 1; r <= owner.nrows; ++r) {
-        const RowRange held = GridMemory::storedColumns(grid.get(), r, owner.ncols);
+    ScopedGrid grid(owner.memory, allocate(owner, extent), 1, owner.run.nrows, owner.run.ncols);
+    for (int r = 1; r <= owner.run.nrows; ++r) {
+        const RowRange held = GridMemory::storedColumns(grid.get(), r, owner.run.ncols);
         for (int c = held.first; c <= held.last; ++c) grid.get()[r][c] = value;
     }
-    owner.registerGrid(index, fileName, grid.get(), nullptr, 0, gridName, writeCode, 1, owner.nrows);
+    owner.registerGrid(index, fileName, grid.get(), nullptr, 0, gridName, writeCode, 1, owner.run.nrows);
     owner_ = &owner;
-    rows_ = owner.nrows;
-    columns_ = owner.ncols;
+    rows_ = owner.run.nrows;
+    columns_ = owner.run.ncols;
     index_ = index;
     grid_ = grid.release();
 }
 
 Grid OwnedGrid::allocate(PartServices& owner, Extent extent) {
     if (extent == Extent::Catchment) return owner.catchmentMatrix();
-    return owner.memory.matrix(1, owner.nrows, 1, owner.ncols, owner.nrows);
+    return owner.memory.matrix(1, owner.run.nrows, 1, owner.run.ncols, owner.run.nrows);
 }
 
 void OwnedGrid::checkStateValues(const PartServices& owner, const std::string& gridName, const std::string& fileName,
@@ -59,16 +59,16 @@ void OwnedGrid::checkStateValues(const PartServices& owner, const std::string& g
     // to water that was never there, a relative moisture above 1 to an
     // overflow of that many root zones.
     const StateRange range = stateRange(kind);
-    for (int r = 1; r <= owner.nrows; ++r) {
-        const int first = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].first : 1;
-        const int last = owner.zoneTables.rowRange ? owner.zoneTables.rowRange[r].last : owner.ncols;
-        for (int c = std::max(first, 1); c <= std::min(last, owner.ncols); ++c) {
+    for (int r = 1; r <= owner.run.nrows; ++r) {
+        const int first = owner.run.zoneTables.rowRange ? owner.run.zoneTables.rowRange[r].first : 1;
+        const int last = owner.run.zoneTables.rowRange ? owner.run.zoneTables.rowRange[r].last : owner.run.ncols;
+        for (int c = std::max(first, 1); c <= std::min(last, owner.run.ncols); ++c) {
             const double v = grid[r][c];
-            if (v == owner.nodata) continue;
+            if (v == owner.run.nodata) continue;
             if (!(v >= range.lowest && v <= range.highest))
                 failWithEntry(owner.diagnostics(), exit_code::kGridRead, "FATAL: ", fileName, ": the state grid ",
                               gridName, " holds ", v, " at row ", r, " and col ", c, " (", range.accepted,
-                              ", or the nodata value ", owner.nodata, ")");
+                              ", or the nodata value ", owner.run.nodata, ")");
         }
     }
 }
@@ -81,10 +81,10 @@ void OwnedGrid::read(PartServices& owner, const std::string& gridName, const std
     GridReadOptions options;
     options.fill = fillHoles ? HoleFill::Nearest : HoleFill::None;
     options.reportFill = fillHoles;
-    if (extent == Extent::Catchment && owner.zoneTables.rowRange) {
+    if (extent == Extent::Catchment && owner.run.zoneTables.rowRange) {
         // Read into the grid of the catchment's columns: the reader takes
         // the cells it holds.
-        ScopedGrid grid(owner.memory, owner.catchmentMatrix(), 1, owner.nrows, owner.ncols);
+        ScopedGrid grid(owner.memory, owner.catchmentMatrix(), 1, owner.run.nrows, owner.run.ncols);
         read = grid.get();
         owner.readGrid(fileName, read, options);
         read = grid.release();
@@ -94,14 +94,14 @@ void OwnedGrid::read(PartServices& owner, const std::string& gridName, const std
     }
     try {
         checkStateValues(owner, gridName, fileName, read, kind);
-        owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.nrows);
+        owner.registerGrid(index, fileName, read, nullptr, 0, gridName, writeCode, 1, owner.run.nrows);
     } catch (...) {
-        owner.memory.freeMatrix(read, 1, owner.nrows, 1, owner.ncols);
+        owner.memory.freeMatrix(read, 1, owner.run.nrows, 1, owner.run.ncols);
         throw;
     }
     owner_ = &owner;
-    rows_ = owner.nrows;
-    columns_ = owner.ncols;
+    rows_ = owner.run.nrows;
+    columns_ = owner.run.ncols;
     index_ = index;
     grid_ = read;
 }

@@ -11,30 +11,19 @@
 #include "framework/grids/catchment_cells.h"
 #include "framework/run/run_files.h"
 
-PartServices::PartServices(GridMemory& memory)
+PartServices::PartServices(GridMemory& memory) : PartServices(memory, nullptr) {}
+
+PartServices::PartServices(GridMemory& memory, RunServices* shared)
     : memory(memory),
-      files_(memory, ModelGridGeometry(), output),
+      run(shared ? *shared : ownRun_),
+      files_(memory, ModelGridGeometry(), run.output),
       outputs_(files_, [this](const std::string& name) { return requireGrid(name); }) {}
 
-ModelGridGeometry PartServices::gridGeometry() const {
-    ModelGridGeometry model;
-    model.ncols = ncols;
-    model.nrows = nrows;
-    model.firstRow = firstRow;
-    model.lastRow = lastRow;
-    model.xll = xll;
-    model.yll = yll;
-    model.cellsize = cellsize;
-    model.nodata = nodata;
-    model.rowRange = zoneTables.rowRange;
-    model.relCellArea = zoneTables.relCellArea;
-    model.rank = instances.rank;
-    return model;
-}
+ModelGridGeometry PartServices::gridGeometry() const { return run.gridGeometry(); }
 
 GridFiles& PartServices::gridFiles() {
     files_.setGeometry(gridGeometry());
-    files_.setGridRegistry(gridRegistry);
+    files_.setGridRegistry(run.gridRegistry);
     files_.setRecordTimes(period.start, currentDate);
     return files_;
 }
@@ -87,46 +76,21 @@ void PartServices::writeCurrentStack(int index) {
 }
 
 void PartServices::takeConstructionSettings(const HandOverSettings& settings) {
-    output.WriteAsciiGrids = settings.WriteAsciiGrids;
-    output.WriteDoubleGrids = settings.WriteDoubleGrids;
-    output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
-    output.InitialStateDirectory = settings.InitialStateDirectory;
-    output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
-    instances.cellsPerInstance = settings.cellsPerInstance;
-    instances.cellListA = settings.cellListA;
-    instances.cellListB = settings.cellListB;
+    if (&run == &ownRun_) ownRun_.takeConstructionSettings(settings);
 }
 
 void PartServices::takeHandOver(const HandOverSettings& settings) {
-    takeConstructionSettings(settings);
     logInterval_ = settings.outputControl;
     period.minToIntEnd = settings.intervalMinutes;
     period.hourShift = period.minToIntEnd / 60.0;
-    output.listCount = settings.outputListCount;
-    output.list = settings.outputList;
-    if (output.list) output.list[0] = output.listCount;
-    gridRegistry = settings.gridRegistry;
-    zoneTables = settings.zoneTables;
-    ncols = settings.ncols;
-    nrows = settings.nrows;
-    firstRow = settings.firstRow;
-    lastRow = settings.lastRow;
-    xll = settings.xll;
-    yll = settings.yll;
-    cellsize = settings.cellsize;
-    nodata = settings.nodata;
     period.end = settings.end;
     period.start = settings.start;
-    tables.landuse = settings.landuseTable;
-    tables.soil = settings.soilTable;
-    tables.irrigation = settings.irrigationTable;
-    tables.multilayerLanduse = settings.multilayerLanduseTable;
-    zoneTables.relCellArea = optionalGrid("RelCellArea");
+    if (&run == &ownRun_) ownRun_.takeHandOver(settings);
 }
 
 void PartServices::writeModelLog(const std::string& message) {
-    if (instances.rank != 0) return;
-    const std::string name = "modell_" + std::to_string(instances.rank) + ".log";
+    if (run.instances.rank != 0) return;
+    const std::string name = "modell_" + std::to_string(run.instances.rank) + ".log";
     std::ofstream log(outputTarget(name, "model log", RunFileKind::Other, true), std::ios::out | std::ios::app);
     if (log) {
         const std::time_t now = std::time(nullptr);
@@ -148,15 +112,15 @@ bool PartServices::progressLineDue(StepDate date) {
 }
 
 int PartServices::findGrid(const std::string& name, bool includeWithoutGrid) {
-    return gridRegistry ? gridRegistry->find(name, includeWithoutGrid) : 0;
+    return run.gridRegistry ? run.gridRegistry->find(name, includeWithoutGrid) : 0;
 }
 
 void PartServices::noteGridsUsedInSteps(const std::vector<Grid>& grids) {
-    if (gridRegistry) gridRegistry->noteUsedInSteps(grids);
+    if (run.gridRegistry) run.gridRegistry->noteUsedInSteps(grids);
 }
 
 Grid PartServices::optionalGrid(const std::string& name) {
-    return gridRegistry ? gridRegistry->optional(name) : nullptr;
+    return run.gridRegistry ? run.gridRegistry->optional(name) : nullptr;
 }
 
 int PartServices::requireGrid(const std::string& name) { return requireFirstGrid(&name, 1); }
@@ -186,11 +150,12 @@ void PartServices::readError(const std::string& fileName, int code) {
 
 void PartServices::registerGrid(int index, const std::string& fileName, Grid grid, Stack stack, int levels,
                                 const std::string& gridName, int writeCode, int firstRow, int lastRow) {
-    if (!gridRegistry) {
+    if (!run.gridRegistry) {
         GridRegistry::refuseLimitIndex(index, requester());
         checkedEntry(index, kLastSearchedGridIndex);
     }
-    GridTableEntry& entry = gridRegistry->registerEntry(index, fileName, grid, stack, levels, gridName, requester());
+    GridTableEntry& entry =
+        run.gridRegistry->registerEntry(index, fileName, grid, stack, levels, gridName, requester());
     // A second registration of the same entry replaces its accumulation grids.
     releaseAccumulationGrids(entry);
 
@@ -204,7 +169,7 @@ void PartServices::registerGrid(int index, const std::string& fileName, Grid gri
     entry.writeMaximum = extremes == 2 || extremes == 3 ? 1 : 0;
     entry.accumulation.start(
         entry.fileName, entry.aggregation, entry.writeMinimum == 1, entry.writeMaximum == 1,
-        entry.vegetationPeriodMode != 0 ? memory.matrix(firstRow, lastRow, 1, ncols, nrows) : nullptr);
+        entry.vegetationPeriodMode != 0 ? memory.matrix(firstRow, lastRow, 1, run.ncols, run.nrows) : nullptr);
 
     // Write code 8: the grid as registered goes out once at once, as
     // "<outName>.filled". A registration is no time step: this call adds
@@ -232,45 +197,45 @@ void PartServices::copyCellsWhereData(int sourceIndex, int maskIndex, Grid targe
     const Grid source = gridOf(sourceIndex);
     const Grid mask = gridOf(maskIndex);
     if (!target) return;
-    for (int r = 1; r <= nrows; ++r) {
+    for (int r = 1; r <= run.nrows; ++r) {
         if (!source[r] || !mask[r] || !target[r]) continue;
         // Only the columns all three grids hold (grids may keep the
         // catchment's columns alone).
         const ColumnRange columns = catchmentColumns(gridGeometry(), r);
         int first = columns.first, last = columns.last;
         for (const Grid grid : {source, mask, target}) {
-            const RowRange held = GridMemory::storedColumns(grid, r, ncols);
+            const RowRange held = GridMemory::storedColumns(grid, r, run.ncols);
             first = std::max(first, held.first);
             last = std::min(last, held.last);
         }
         for (int c = first; c <= last; ++c)
-            if (hasData(mask[r][c], nodata)) target[r][c] = source[r][c];
+            if (hasData(mask[r][c], run.nodata)) target[r][c] = source[r][c];
     }
 }
 
 Grid PartServices::catchmentMatrix() {
-    return zoneTables.rowRange ? memory.spanMatrix(zoneTables.rowRange, nrows, ncols)
-                               : memory.matrix(1, nrows, 1, ncols, nrows);
+    return run.zoneTables.rowRange ? memory.spanMatrix(run.zoneTables.rowRange, run.nrows, run.ncols)
+                                   : memory.matrix(1, run.nrows, 1, run.ncols, run.nrows);
 }
 
 Grid PartServices::catchmentMatrix(int first, int last) {
-    if (first == 1 && last == nrows) return catchmentMatrix();
-    return memory.matrix(first, last, 1, ncols, nrows);
+    if (first == 1 && last == run.nrows) return catchmentMatrix();
+    return memory.matrix(first, last, 1, run.ncols, run.nrows);
 }
 
 void PartServices::unregisterGrid(int index) {
     checkedEntry(index, kGridTableLimit);
-    releaseAccumulationGrids(gridRegistry->unregisterEntry(index, requester()));
+    releaseAccumulationGrids(run.gridRegistry->unregisterEntry(index, requester()));
 }
 
 GridTableEntry& PartServices::checkedEntry(int index, int limit) {
-    if (!gridRegistry)
+    if (!run.gridRegistry)
         failWithEntry(memory.diagnostics, exit_code::kGridTableFull, "FATAL: no grid table in ", memory.moduleName);
-    return gridRegistry->checkedEntry(index, limit, requester());
+    return run.gridRegistry->checkedEntry(index, limit, requester());
 }
 
 void PartServices::releaseAccumulationGrids(GridTableEntry& entry) {
-    memory.freeMatrix(entry.accumulation.release(), entry.firstRow, entry.lastRow, 1, ncols);
+    memory.freeMatrix(entry.accumulation.release(), entry.firstRow, entry.lastRow, 1, run.ncols);
 }
 
 ColumnRange catchmentColumns(const PartServices& services, int row) {
@@ -278,7 +243,7 @@ ColumnRange catchmentColumns(const PartServices& services, int row) {
 }
 
 ZoneGridRow zoneGridRow(const PartServices& services, int row) {
-    return zoneGridRow(services.gridRegistry, row, services.nodata);
+    return zoneGridRow(services.run.gridRegistry, row, services.run.nodata);
 }
 
 bool insideZoneGrid(const PartServices& services, int row, int column) {

@@ -1,9 +1,11 @@
-// What a model part works with besides its own parameters and state: the
-// model grid (geometry and the zone tables), the run clock (the period and
-// the current step date), the grid registry, the grid and stack files, the
-// grid output and the settings handed over from the control file. A part is
-// handed one record and passes it on to the helpers it calls; a helper
-// takes the record (or the one service it needs), never the part.
+// What a model part works with besides its own parameters and state. The
+// part of it every part of the run shares is `run` (run_services.h: the
+// model grid and zone tables, the grid registry, the output settings, the
+// parameter tables and the instances), which the application builds once;
+// the rest is the part's own: its run clock (the period, its hour shift and
+// the date of its step), its grid and stack files and its grid output. A
+// part is handed one record and passes it on to the helpers it calls; a
+// helper takes the record (or the one service it needs), never the part.
 //
 // The record's grid files and grid output belong to the part that holds it
 // and last as long as it: the netCDF files its writer has created and its
@@ -31,25 +33,26 @@
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/part_settings.h"
+#include "framework/run/run_services.h"
 
 class PartServices {
 public:
     // Everything zero, empty or absent; allocation, name and diagnostics
     // through `memory`, which must outlive the record.
     explicit PartServices(GridMemory& memory);
+    // The same over the shared record `run` (the application's), which must
+    // outlive the record; null: a record of its own.
+    PartServices(GridMemory& memory, RunServices* run);
     virtual ~PartServices() = default;
     PartServices(const PartServices&) = delete;
     PartServices& operator=(const PartServices&) = delete;
 
-    // The write flags, the two directories and the parallel-region values
-    // of the hand-over.
+    // RunServices::takeConstructionSettings into a record of its own; the
+    // application's shared record is not written.
     void takeConstructionSettings(const HandOverSettings& settings);
-    // Stores what every part takes from the hand-over: the log interval, the
-    // run period (minToIntEnd, hourShift, end date and endKey, start date),
-    // the output settings (the output list's element 0 receives the count),
-    // gridRegistry, the zone and region tables, the geometry, the parameter
-    // tables, the parallel-region values and zoneTables.relCellArea (the grid
-    // "RelCellArea" when registered).
+    // Stores what the part takes from the hand-over: the log interval and the
+    // run period (minToIntEnd, hourShift, end date, start date); into a
+    // record of its own also RunServices::takeHandOver.
     void takeHandOver(const HandOverSettings& settings);
 
     // The owner: allocation of grids, its name and its diagnostics stream.
@@ -143,26 +146,17 @@ public:
     // accumulateOutputGrids reads, once every part exists.
     void connectOutputGrids();
 
-    // The model grid.
-    int ncols = 0;
-    int nrows = 0;
-    int firstRow = 0;
-    int lastRow = 0;
-    double xll = 0.0;
-    double yll = 0.0;
-    double cellsize = 0.0;
-    double nodata = 0.0;
-    ZoneTables zoneTables;
-    // The run clock.
+    // What every part of the run shares (run_services.h): the model grid,
+    // the zone tables, the grid registry, the output settings, the
+    // parameter tables and the instances. The application's record, or the
+    // record's own while none is given.
+    RunServices& run;
+    // The run clock of the part: its period and the date of its step.
     StepDate currentDate;
     RunPeriod period;
-    // The settings handed over.
-    ParameterTables tables;
-    OutputSettings output;
-    GridRegistry* gridRegistry = nullptr;  // the application's grid table
-    Instances instances;
 
 private:
+    RunServices ownRun_;  // the record while no shared one is given
     // Declared before the names below that stand for their state.
     GridFiles files_;
     OutputAccumulation outputs_;

@@ -1,7 +1,8 @@
 // Plain records of values that every model part holds beside its grid
 // geometry: the parameter tables, the output settings, the instances of a
 // parallel run and the run period. The control-file reader fills them;
-// PartServices::takeHandOver copies them into each part's services.
+// the application keeps the first three in the run's shared record
+// (RunServices), each part its own run period (PartServices).
 #ifndef KORVO_FRAMEWORK_PART_SETTINGS_H
 #define KORVO_FRAMEWORK_PART_SETTINGS_H
 

@@ -32,8 +32,8 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
     if (!settings.zoneTables.codeToZone) return;
 
     services.takeHandOver(settings);
-    zoneGrid = services.gridRegistry ? services.gridRegistry->entry(1).grid : nullptr;
-    elevationModel = services.gridRegistry ? services.gridRegistry->entry(2).grid : nullptr;
+    zoneGrid = services.run.gridRegistry ? services.run.gridRegistry->entry(1).grid : nullptr;
+    elevationModel = services.run.gridRegistry ? services.run.gridRegistry->entry(2).grid : nullptr;
     timeShift = settings.timeShift;
     siteLatitude = settings.latitude;
     siteLongitude = settings.longitude;
@@ -295,10 +295,12 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
                                   : 0.0;
     }
 
-    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(services.zoneTables.zoneCount, 0)) + 1, ZoneRecord{});
-    for (int k = 0; services.zoneTables.zoneTable && k <= services.zoneTables.zoneCount; ++k) {
-        record.zoneTableCopy[static_cast<std::size_t>(k)].code = services.zoneTables.zoneTable[k].code;
-        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction = services.zoneTables.zoneTable[k].areaFraction;
+    record.zoneTableCopy.assign(static_cast<std::size_t>(std::max(services.run.zoneTables.zoneCount, 0)) + 1,
+                                ZoneRecord{});
+    for (int k = 0; services.run.zoneTables.zoneTable && k <= services.run.zoneTables.zoneCount; ++k) {
+        record.zoneTableCopy[static_cast<std::size_t>(k)].code = services.run.zoneTables.zoneTable[k].code;
+        record.zoneTableCopy[static_cast<std::size_t>(k)].areaFraction =
+            services.run.zoneTables.zoneTable[k].areaFraction;
     }
     // <path><3 characters of the tracer><5 of the module>.<extension of 3>
     const std::string fileStem = tracer.path + tracer.name.substr(0, 3) + moduleName.substr(0, 5) + ".";
@@ -307,14 +309,14 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
 
     record.zoneTable = record.zoneTableCopy.data();
     record.tracerStatistic = new ZoneStatistic(
-        diagnostics, services.zoneTables.relCellArea, services.nrows, services.ncols, record.zoneTable,
-        services.zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
-        services.output.DefaultOutputDirectory, services.output.listCount, services.output.list);
+        diagnostics, services.run.zoneTables.relCellArea, services.run.nrows, services.run.ncols, record.zoneTable,
+        services.run.zoneTables.zoneCount, tracer.statcode, 99, record.statisticFileName,
+        services.run.output.DefaultOutputDirectory, services.run.output.listCount, services.run.output.list);
     record.tracerStatistic->writeHeader(
         "tracer concentration for tracer " + std::to_string(i) + " (" + tracer.name + ") ", moduleName,
         statisticRecords, recordCount);
 
-    const int storageIndex = services.gridRegistry->firstFree();
+    const int storageIndex = services.run.gridRegistry->firstFree();
     if (storageIndex >= kGridTableLimit) {
         failWithEntry(diagnostics, exit_code::kGridTableFull,
                       "FATAL: no free grid left. Please contact the author to set the number of available "
@@ -330,24 +332,25 @@ void Submodel::initTracer(int i, TracerSpec& tracer, TracerRecord& record, Stati
         options.reportFill = true;
         services.readGrid(record.gridFileName, record.storageGrid, options);
     } else {
-        record.storageGrid = matrix(1, services.nrows, 1, services.ncols, services.nrows);
+        record.storageGrid = matrix(1, services.run.nrows, 1, services.run.ncols, services.run.nrows);
         // Nothing stored yet: 0 in the catchment, nodata outside.
-        for (int row = services.firstRow; row <= services.lastRow; ++row)
-            for (int column = 1; column <= services.ncols; ++column)
+        for (int row = services.run.firstRow; row <= services.run.lastRow; ++row)
+            for (int column = 1; column <= services.run.ncols; ++column)
                 record.storageGrid[row][column] =
-                    zoneGrid && zoneGrid[row] && zoneGrid[row][column] == services.nodata ? services.nodata : 0.0;
+                    zoneGrid && zoneGrid[row] && zoneGrid[row][column] == services.run.nodata ? services.run.nodata
+                                                                                              : 0.0;
     }
     services.registerGrid(storageIndex, record.gridFileName, record.storageGrid, nullptr, 0, storageName,
-                          tracer.gridcode, 1, services.nrows);
+                          tracer.gridcode, 1, services.run.nrows);
     record.storageGridIndex = storageIndex;
 
     // The entry after the storage grid when it is free (as it is without
     // gaps in the table), else the next free one: an entry in use is never
     // overwritten.
-    const int fluxIndex = services.gridRegistry->firstFree();
-    record.fluxGrid = matrix(1, services.nrows, 1, services.ncols, services.nrows);
+    const int fluxIndex = services.run.gridRegistry->firstFree();
+    record.fluxGrid = matrix(1, services.run.nrows, 1, services.run.ncols, services.run.nrows);
     services.registerGrid(fluxIndex, record.gridFileName, record.fluxGrid, nullptr, 0,
-                          "concflux_tracer_" + std::to_string(i) + "_" + moduleName, 0, 1, services.nrows);
+                          "concflux_tracer_" + std::to_string(i) + "_" + moduleName, 0, 1, services.run.nrows);
     record.fluxGridIndex = fluxIndex;
 }
 
@@ -365,7 +368,7 @@ double Submodel::scaleByDifference(double a, double b, double c) {
 
 void Submodel::freeTracers() {
     auto release = [&](Grid& grid, int& index) {
-        freeMatrix(grid, 1, services.nrows, 1, services.ncols);
+        freeMatrix(grid, 1, services.run.nrows, 1, services.run.ncols);
         grid = nullptr;
         if (index > 0) services.unregisterGrid(index);
         index = 0;
@@ -384,16 +387,16 @@ void Submodel::freeTracers() {
 }
 
 void Submodel::rankModuleZones(Grid& moduleZoneGrid, ZoneRanking& ranking) {
-    const GridTableEntry& entry = services.gridRegistry->entry(services.requireGrid("zonegrid_soilmodel"));
+    const GridTableEntry& entry = services.run.gridRegistry->entry(services.requireGrid("zonegrid_soilmodel"));
     moduleZoneGrid = entry.grid;
     ZoneGridSource source;
     source.cells = entry.grid;
-    source.nrows = services.nrows;
-    source.ncols = services.ncols;
-    source.nodata = services.nodata;
-    source.relativeCellArea = services.zoneTables.relCellArea;
-    source.cellSize = services.cellsize;
-    source.columnRange = services.zoneTables.rowRange;
+    source.nrows = services.run.nrows;
+    source.ncols = services.run.ncols;
+    source.nodata = services.run.nodata;
+    source.relativeCellArea = services.run.zoneTables.relCellArea;
+    source.cellSize = services.run.cellsize;
+    source.columnRange = services.run.zoneTables.rowRange;
     source.fileName = entry.fileName;
     source.moduleName = moduleName;
     ranking = rankZoneGrid(diagnostics, source, ZoneRankingStyle::SubmodelZones);

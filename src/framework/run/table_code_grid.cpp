@@ -18,12 +18,12 @@ namespace {
 // size: each model cell then holds a mean of neighbouring codes.
 std::string resampledCause(const PartServices& services, const std::string& fileName) {
     std::string path = fileName;
-    prefixPath(services.output.InitialStateDirectory, path);
+    prefixPath(services.run.output.InitialStateDirectory, path);
     const auto resampled = services.resampledGrids.find(path);
     if (resampled == services.resampledGrids.end()) return std::string();
     std::ostringstream text;
     text << "because the grid was resampled from its cell size " << resampled->second << " to the model's "
-         << services.cellsize << ": a cell then holds a mean of neighbouring codes; give the grid of codes in the "
+         << services.run.cellsize << ": a cell then holds a mean of neighbouring codes; give the grid of codes in the "
          << "cell size and extent of the zone grid\n";
     return text.str();
 }
@@ -33,15 +33,15 @@ std::string resampledCause(const PartServices& services, const std::string& file
 void replaceCodesByPositions(PartServices& services, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
     DiagnosticsStream& diag = *services.diagnostics();
-    const GridTableEntry& entry = services.gridRegistry->entry(gridIndex);
+    const GridTableEntry& entry = services.run.gridRegistry->entry(gridIndex);
     const Grid grid = entry.grid;
     const int count = static_cast<int>(codes.size()) - 1;
-    const int nrows = services.nrows;
-    const int ncols = services.ncols;
+    const int nrows = services.run.nrows;
+    const int ncols = services.run.ncols;
 
     // The codes as read: the replacement compares with these, so that a cell is
     // replaced at most once.
-    std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), services.nodata);
+    std::vector<double> copy(static_cast<std::size_t>(nrows + 1) * (ncols + 1), services.run.nodata);
     auto copied = [&](int r, int c) -> double& { return copy[static_cast<std::size_t>(r) * (ncols + 1) + c]; };
 
     writeEntry(&diag, texts.checking);

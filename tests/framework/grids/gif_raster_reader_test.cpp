@@ -240,7 +240,7 @@ TEST(GifPixelValues, ConvertedByTheTwoRanges) {
 TEST(GifGridReading, RadarImageOntoTheModelGrid) {
     CapturedDiagnostics diag;
     OutputPart part(diag.stream());
-    part.output.InitialStateDirectory = part.directory.path() + "/";
+    part.run.output.InitialStateDirectory = part.directory.path() + "/";
     // The image covers the model grid cell for cell: the samples fall on the
     // pixel centres.
     const Pixels pixels = {0, 1, 127, 128, 250, 251, 255, 10};
@@ -302,7 +302,7 @@ public:
 TEST(GifGridReading, OnlyThePixelsAroundTheModelCellsAreKept) {
     CapturedDiagnostics diag;
     MeasuredPart part(diag.stream());
-    part.output.InitialStateDirectory = part.directory.path() + "/";
+    part.run.output.InitialStateDirectory = part.directory.path() + "/";
     // 2000 x 1000 pixels of 1 m from (100, 500) around the model's 4 x 2 cells
     // of 100 m from (500, 1000); index 10 throughout.
     korvo_test::writeFile(

@@ -108,20 +108,20 @@ class GridReaderTest : public ::testing::Test {
 protected:
     GridReaderTest() : part(diag.stream(), ""), workingDir(directory.path()) {
         part.moduleName = "snow_model";
-        part.services.ncols = 3;
-        part.services.nrows = 2;
-        part.services.firstRow = 1;
-        part.services.lastRow = 2;
-        part.services.xll = 1000;
-        part.services.yll = 2000;
-        part.services.cellsize = 100;
-        part.services.nodata = -9999;
-        part.services.output.InitialStateDirectory = directory.path() + "/";
-        part.services.gridRegistry = &table;
+        part.services.run.ncols = 3;
+        part.services.run.nrows = 2;
+        part.services.run.firstRow = 1;
+        part.services.run.lastRow = 2;
+        part.services.run.xll = 1000;
+        part.services.run.yll = 2000;
+        part.services.run.cellsize = 100;
+        part.services.run.nodata = -9999;
+        part.services.run.output.InitialStateDirectory = directory.path() + "/";
+        part.services.run.gridRegistry = &table;
     }
     ~GridReaderTest() override {
-        for (Grid g : grids) part.freeMatrix(g, 1, part.services.nrows, 1, part.services.ncols);
-        if (zone) part.freeMatrix(zone, 1, part.services.nrows, 1, part.services.ncols);
+        for (Grid g : grids) part.freeMatrix(g, 1, part.services.run.nrows, 1, part.services.run.ncols);
+        if (zone) part.freeMatrix(zone, 1, part.services.run.nrows, 1, part.services.run.ncols);
         restoreDefaultCtrlC();
     }
 
@@ -139,23 +139,23 @@ protected:
     }
     std::vector<double> cells(Grid grid) const {
         std::vector<double> values;
-        for (int r = 1; r <= part.services.nrows; ++r)
-            for (int c = 1; c <= part.services.ncols; ++c) values.push_back(grid[r][c]);
+        for (int r = 1; r <= part.services.run.nrows; ++r)
+            for (int c = 1; c <= part.services.run.ncols; ++c) values.push_back(grid[r][c]);
         return values;
     }
     // A model grid of size x size cells, its south-western corner at
     // (1000, yll), every cell inside the catchment.
     void squareModelWithZone(int size, double yll) {
-        part.services.ncols = part.services.nrows = part.services.lastRow = size;
-        part.services.yll = yll;
+        part.services.run.ncols = part.services.run.nrows = part.services.run.lastRow = size;
+        part.services.run.yll = yll;
         setZone(std::vector<double>(static_cast<std::size_t>(size * size), 1));
     }
     // Registers a zone grid (entry 1) from its cells; nodata marks cells outside the catchment.
     void setZone(const std::vector<double>& values) {
-        zone = part.matrix(1, part.services.nrows, 1, part.services.ncols, part.services.nrows);
-        for (int r = 1; r <= part.services.nrows; ++r)
-            for (int c = 1; c <= part.services.ncols; ++c)
-                zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.services.ncols + c - 1)];
+        zone = part.matrix(1, part.services.run.nrows, 1, part.services.run.ncols, part.services.run.nrows);
+        for (int r = 1; r <= part.services.run.nrows; ++r)
+            for (int c = 1; c <= part.services.run.ncols; ++c)
+                zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.services.run.ncols + c - 1)];
         table.entry(1).grid = zone;
         table.entry(1).gridName = "zone";
         table.entry(1).fileName = "zones.asc";
@@ -360,9 +360,9 @@ TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
 }
 
 TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
-    part.services.nrows = 4;
-    part.services.yll = 1800;
-    part.services.firstRow = part.services.lastRow = 2;
+    part.services.run.nrows = 4;
+    part.services.run.yll = 1800;
+    part.services.run.firstRow = part.services.run.lastRow = 2;
     GridData g{3, 4, 1000, 1800, 100, -9999, {}};
     for (int i = 1; i <= 12; ++i) g.cells.push_back(i);
     write("grid.flt", binaryFile(g, 4));

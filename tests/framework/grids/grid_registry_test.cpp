@@ -27,9 +27,9 @@ class RecordingServices : public PartServices {
 public:
     RecordingServices(GridMemory& memory, GridRegistry& table) : PartServices(memory) {
         memory.moduleName = "snow_model";
-        gridRegistry = &table;
-        ncols = 3;
-        nrows = 4;
+        run.gridRegistry = &table;
+        run.ncols = 3;
+        run.nrows = 4;
     }
     void accumulateOutputGrids(int index, int ownRegion, bool skipEndOutputs) override {
         outputCalls.push_back({index, ownRegion, skipEndOutputs ? 1 : 0});

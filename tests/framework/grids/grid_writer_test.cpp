@@ -58,7 +58,7 @@ TEST_F(GridWriterTest, TextGridLayout) {
     // A missing row is written with the grid's nodata value.
     Grid oneRow = part.matrix(1, 1, 1, 4, 2);
     for (int c = 1; c <= 4; ++c) oneRow[1][c] = c;
-    part.nodata = -99;
+    part.run.nodata = -99;
     part.writeGrid("missing_row.asc", oneRow, GridWriteFormat::text());
     EXPECT_EQ(read("missing_row.asc"),
               "ncols\t4\nnrows\t2\nxllcorner\t500.000000\nyllcorner\t1000.000000\ncellsize\t100.000000\n"
@@ -68,7 +68,7 @@ TEST_F(GridWriterTest, TextGridLayout) {
     // Cells holding the nodata value are written as its text; a cell of -0
     // beside a nodata value of 0 keeps its sign, neighbours of nodata are
     // written as they are.
-    part.nodata = 0;
+    part.run.nodata = 0;
     Grid signs = part.newGrid({0, -0.0, 1e-300, -1e-300, 0, 5, -0.0, 0});
     part.writeGrid("signs.asc", signs, GridWriteFormat::text());
     EXPECT_EQ(read("signs.asc"),
@@ -76,7 +76,7 @@ TEST_F(GridWriterTest, TextGridLayout) {
               "100.000000\nnodata_value\t0.000000\n0\t-0\t1e-300\t-1e-300\n0\t5\t-0\t0\n");
     // A grid written again under the same name replaces the whole file,
     // also when its text is shorter than before.
-    part.nodata = -9999;
+    part.run.nodata = -9999;
     Grid longer = part.newGrid({-1234.56, 2, 3, 4, 5, 6, 7, 8});
     part.writeGrid("again.asc", longer, GridWriteFormat::text());
     Grid shorter = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
@@ -101,7 +101,7 @@ TEST_F(GridWriterTest, MaskedGridSetsCellsOutsideTheRowRangesToNodata) {
 
     // Without row ranges every cell is kept.
     Grid whole = part.newGrid({1, 2, 3, 4, 5, 6, 7, 8});
-    part.zoneTables.rowRange = nullptr;
+    part.run.zoneTables.rowRange = nullptr;
     part.writeGridMasked("whole.asc", whole, GridWriteFormat::text());
     EXPECT_EQ(textGridValues(part.path("whole.asc")), "1 2 3 4|5 6 7 8");
 }
@@ -128,7 +128,7 @@ TEST_F(GridWriterTest, BinaryLayoutsWithHeaderStatistics) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Grid grid = part.newGrid(c.values);
-        part.zoneTables.relCellArea = c.relCellArea.empty() ? nullptr : part.newGrid(c.relCellArea);
+        part.run.zoneTables.relCellArea = c.relCellArea.empty() ? nullptr : part.newGrid(c.relCellArea);
         for (bool doublePrecision : {true, false}) {
             const std::string name = doublePrecision ? "grid.dbl" : "grid.flt";
             part.writeGrid(name, grid, GridWriteFormat::binary(doublePrecision));
@@ -286,8 +286,8 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
          "write error /dev/full ! (18)"},
         {"long rows",
          [&] {
-             part.ncols = wideColumns;
-             part.zoneTables.rowRange = nullptr;
+             part.run.ncols = wideColumns;
+             part.run.zoneTables.rowRange = nullptr;
              wide = part.matrix(1, 2, 1, wideColumns, 2);
              part.writeGrid("/dev/full", wide, GridWriteFormat::text());
          },
@@ -303,7 +303,7 @@ TEST_F(GridWriterTest, WriteFailuresEndTheRun) {
     }
     EXPECT_NE(diag.file().find("<line level=\"0\" description= \"error creating"), std::string::npos);
     part.freeMatrix(wide, 1, 2, 1, wideColumns);
-    part.ncols = 4;
+    part.run.ncols = 4;
     part.freeMatrix3d(stack, 1, 2);
 }
 

@@ -395,8 +395,8 @@ TEST(OutputAggregation, RowWithoutAccumulationCellsIsWrittenAsNodata) {
         SCOPED_TRACE(binary ? "binary" : "text");
         CapturedDiagnostics diag;
         OutputPart part(diag.stream());
-        part.output.WriteAsciiGrids = !binary;
-        part.output.WriteDoubleGrids = binary;
+        part.run.output.WriteAsciiGrids = !binary;
+        part.run.output.WriteDoubleGrids = binary;
         const int end[4] = {1984, 1, 1, 0};
         startDailySteps(part, end, 1984, 1, 1);
         part.registerGrid(2, "", part.newGrid({1, 1, 1, 1, 0, 0, 0, 0}), nullptr, 0, "MPIRegions", 0, 1, 2);
@@ -526,7 +526,7 @@ TEST(OutputAggregation, VegetationPeriodGridsBoundInTheConnectStage) {
         part.registerGrid(5, c.outName, grid, nullptr, 0, "transp", 1000, 1, 2);
         GridTableEntry& entry = part.table.entry(5);
         part.connectOutputGrids();
-        entry.accumulation.connectVegetationGrids(*part.gridRegistry, entry);
+        entry.accumulation.connectVegetationGrids(*part.run.gridRegistry, entry);
         part.table.countNameSearchesFromNowOn();
         entry.accumulation.requestVegetationPeriodWrite();
         if (c.code != 0) {

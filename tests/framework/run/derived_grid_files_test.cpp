@@ -49,7 +49,7 @@ TEST(DerivedGridFiles, WrittenNextToTheSourceGridNotInTheOutputDirectory) {
 TEST(DerivedGridFiles, RelativeInputDirectoryIsTakenFromTheWorkingDirectory) {
     DerivedGridFixture f({{1}});
     korvo_test::WorkingDir working(f.dir.path());
-    f.reader.output.InitialStateDirectory = "in/";
+    f.reader.run.output.InitialStateDirectory = "in/";
     const std::string path = derivedGridPath(f.reader, "zone.intern.cx");
     EXPECT_EQ(std::filesystem::path(path), std::filesystem::current_path() / "in/zone.intern.cx");
     EXPECT_EQ(derivedGridPath(f.reader, "/abs/zone.intern.cx"), "/abs/zone.intern.cx");

@@ -10,6 +10,7 @@
 
 #include "framework/framework_test_support.h"
 #include "framework/grids/running_statistic.h"
+#include "framework/run/run_services.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ TEST(ModelObject, EndTimeAndIntervals) {
 TEST(ModelObject, TakeHandOver) {
     GridRegistry table;
     ModelObject reader(nullptr, "");
-    reader.services.gridRegistry = &table;
-    reader.services.ncols = 2;
-    reader.services.nrows = 2;
+    reader.services.run.gridRegistry = &table;
+    reader.services.run.ncols = 2;
+    reader.services.run.nrows = 2;
     Grid area = reader.matrix(1, 2, 1, 2, 2);
     reader.services.registerGrid(3, "", area, nullptr, 0, "RelCellArea", 0, 1, 2);
 
@@ -106,23 +107,63 @@ TEST(ModelObject, TakeHandOver) {
     settings.gridRegistry = &table;
 
     ModelObject part(nullptr, "run.ctl.intern", settings);
-    EXPECT_TRUE(part.services.output.WriteDoubleGrids);
-    EXPECT_EQ(part.services.output.DefaultOutputDirectory, "out/");
-    EXPECT_EQ(part.services.gridRegistry, nullptr);  // the constructor takes only flags, directories and region values
+    EXPECT_TRUE(part.services.run.output.WriteDoubleGrids);
+    EXPECT_EQ(part.services.run.output.DefaultOutputDirectory, "out/");
+    EXPECT_EQ(part.services.run.gridRegistry,
+              nullptr);  // the constructor takes only flags, directories and region values
     part.services.takeHandOver(settings);
     EXPECT_EQ(part.services.getLogInterval(), 24);
     EXPECT_DOUBLE_EQ(part.getHourShift(), 1.5);
     EXPECT_EQ(outputList[0], 2);
-    EXPECT_EQ(part.services.output.list, outputList);
-    EXPECT_EQ(part.services.zoneTables.zoneTable, zones);
-    EXPECT_EQ(part.services.zoneTables.rowRange, rows);
+    EXPECT_EQ(part.services.run.output.list, outputList);
+    EXPECT_EQ(part.services.run.zoneTables.zoneTable, zones);
+    EXPECT_EQ(part.services.run.zoneTables.rowRange, rows);
     EXPECT_EQ(part.services.period.end, (StepDate{2021, 3, 4, 5}));
-    EXPECT_EQ(part.services.cellsize, 1000);
-    EXPECT_EQ(part.services.zoneTables.relCellArea, area);
+    EXPECT_EQ(part.services.run.cellsize, 1000);
+    EXPECT_EQ(part.services.run.zoneTables.relCellArea, area);
     EXPECT_EQ(part.services.findGrid("RelCellArea", false), 3);
 
     reader.services.unregisterGrid(3);
     reader.freeMatrix(area, 1, 2, 1, 2);
+}
+
+// The application builds the run's record once from the hand-over; every
+// part built with it reads that one record, keeps its own clock and never
+// writes the record back from the hand-over it is given.
+TEST(ModelObject, PartsShareTheApplicationsRecordOfTheRun) {
+    int outputList[] = {0, 11};
+    HandOverSettings settings;
+    settings.outputControl = 1;
+    settings.intervalMinutes = 60;
+    settings.outputListCount = 1;
+    settings.outputList = outputList;
+    settings.ncols = 3;
+    settings.nrows = 2;
+    settings.nodata = -9999;
+    RunServices shared;
+    shared.takeHandOver(settings);
+    settings.runServices = &shared;
+
+    ModelObject first(nullptr, "run.ctl.intern", settings);
+    ModelObject second(nullptr, "run.ctl.intern", settings);
+    HandOverSettings other = settings;
+    other.ncols = 7;
+    other.intervalMinutes = 30;
+    first.services.takeHandOver(settings);
+    second.services.takeHandOver(other);
+    EXPECT_EQ(&first.services.run, &shared);
+    EXPECT_EQ(&second.services.run, &shared);
+    EXPECT_EQ(shared.ncols, 3);  // a part's hand-over leaves the shared record alone
+    EXPECT_EQ(shared.output.list, outputList);
+    EXPECT_DOUBLE_EQ(first.getHourShift(), 1.0);  // each part keeps its own clock
+    EXPECT_DOUBLE_EQ(second.getHourShift(), 0.5);
+
+    // Without the application's record a part builds one of its own.
+    other.runServices = nullptr;
+    ModelObject alone(nullptr, "run.ctl.intern", other);
+    alone.services.takeHandOver(other);
+    EXPECT_NE(&alone.services.run, &shared);
+    EXPECT_EQ(alone.services.run.ncols, 7);
 }
 
 TEST(ModelObject, ModelLogAppends) {

@@ -163,7 +163,7 @@ TEST_F(SubmodelTest, WithoutZoneMapNothingIsRead) {
     Submodel bare(diag.stream(), base.settings, "snow_model", true);
     EXPECT_EQ(bare.moduleName, "");
     EXPECT_EQ(bare.getModuleSwitch(), 0);
-    EXPECT_EQ(bare.services.gridRegistry, nullptr);
+    EXPECT_EQ(bare.services.run.gridRegistry, nullptr);
     EXPECT_EQ(bare.getIntOption(), 1);
     EXPECT_EQ(diag.console(), "");
 }
@@ -190,8 +190,8 @@ TEST_F(SubmodelTest, ConstructionStoresTheSettings) {
     EXPECT_EQ(part->zoneGrid, zones.grid());
     EXPECT_EQ(part->elevationModel, elevation.grid());
     EXPECT_EQ(part->services.period.start, (StepDate{2021, 1, 2, 1}));
-    EXPECT_EQ(part->services.zoneTables.codeToZone, base.codeToZone);
-    EXPECT_EQ(part->services.zoneTables.rowRange, base.rows);
+    EXPECT_EQ(part->services.run.zoneTables.codeToZone, base.codeToZone);
+    EXPECT_EQ(part->services.run.zoneTables.rowRange, base.rows);
     EXPECT_EQ(part->services.getLogInterval(), 24);
     EXPECT_EQ(part->services.period.end, (StepDate{2021, 12, 31, 24}));
     EXPECT_DOUBLE_EQ(part->timeShift, 1.5);
@@ -653,7 +653,7 @@ TEST_F(SubmodelTest, RankModuleZones) {
     base.table.entry(3).grid = subbasins.grid();
     base.table.entry(3).gridName = "zonegrid_soilmodel";
     base.table.entry(3).fileName = "subbasins.asc";
-    part->services.zoneTables.relCellArea = areas.grid();
+    part->services.run.zoneTables.relCellArea = areas.grid();
     part->rankModuleZones(moduleZones, ranking);
     EXPECT_EQ(moduleZones, subbasins.grid());
     EXPECT_TRUE(contains(diag.console(), "ranking zones from subbasins.asc for soil_model\n"));

@@ -1,0 +1,52 @@
+#include "framework/run/run_services.h"
+
+#include "framework/grids/grid_registry.h"
+
+ModelGridGeometry RunServices::gridGeometry() const {
+    ModelGridGeometry model;
+    model.ncols = ncols;
+    model.nrows = nrows;
+    model.firstRow = firstRow;
+    model.lastRow = lastRow;
+    model.xll = xll;
+    model.yll = yll;
+    model.cellsize = cellsize;
+    model.nodata = nodata;
+    model.rowRange = zoneTables.rowRange;
+    model.relCellArea = zoneTables.relCellArea;
+    model.rank = instances.rank;
+    return model;
+}
+
+void RunServices::takeConstructionSettings(const HandOverSettings& settings) {
+    output.WriteAsciiGrids = settings.WriteAsciiGrids;
+    output.WriteDoubleGrids = settings.WriteDoubleGrids;
+    output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
+    output.InitialStateDirectory = settings.InitialStateDirectory;
+    output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
+    instances.cellsPerInstance = settings.cellsPerInstance;
+    instances.cellListA = settings.cellListA;
+    instances.cellListB = settings.cellListB;
+}
+
+void RunServices::takeHandOver(const HandOverSettings& settings) {
+    takeConstructionSettings(settings);
+    output.listCount = settings.outputListCount;
+    output.list = settings.outputList;
+    if (output.list) output.list[0] = output.listCount;
+    gridRegistry = settings.gridRegistry;
+    zoneTables = settings.zoneTables;
+    ncols = settings.ncols;
+    nrows = settings.nrows;
+    firstRow = settings.firstRow;
+    lastRow = settings.lastRow;
+    xll = settings.xll;
+    yll = settings.yll;
+    cellsize = settings.cellsize;
+    nodata = settings.nodata;
+    tables.landuse = settings.landuseTable;
+    tables.soil = settings.soilTable;
+    tables.irrigation = settings.irrigationTable;
+    tables.multilayerLanduse = settings.multilayerLanduseTable;
+    zoneTables.relCellArea = gridRegistry ? gridRegistry->optional("RelCellArea") : nullptr;
+}
