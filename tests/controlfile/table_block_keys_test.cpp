@@ -40,13 +40,13 @@ int readTable(Table table, InternFileReader& file) {
     try {
         switch (table) {
             case Table::Landuse:
-                deleteLanduseTable(readLanduseTable(file.reader.cursor, 1));
+                deleteLanduseTable(readLanduseTable(file.cursor, 1));
                 break;
             case Table::Multilayer:
-                deleteMultilayerLanduseTable(readMultilayerLanduseTable(file.reader.cursor));
+                deleteMultilayerLanduseTable(readMultilayerLanduseTable(file.cursor));
                 break;
             case Table::Soil:
-                deleteSoilTable(readSoilTable(file.reader.cursor, 1));
+                deleteSoilTable(readSoilTable(file.cursor, 1));
                 break;
         }
     } catch (int code) {

@@ -43,7 +43,7 @@ TEST(ExampleLanduseTable, CoversTheLandUseGridAndEvaluatesOverTheWholeYear) {
     InternFileReader file(std::string(std::istreambuf_iterator<char>(in), {}));
     std::unique_ptr<LanduseEntry[], void (*)(LanduseEntry*)> table(nullptr, deleteLanduseTable);
     try {
-        table.reset(readLanduseTable(file.reader.cursor, 1));
+        table.reset(readLanduseTable(file.cursor, 1));
     } catch (int code) {
         FAIL() << "exit " << code << "\n" << file.console();
     }

@@ -10,7 +10,7 @@ namespace {
 
 class ControlFileTest : public ::testing::Test {
 protected:
-    ControlFileTest() { intern.reader.moduleName = "snow_model"; }
+    ControlFileTest() { intern.memory.moduleName = "snow_model"; }
     // Opens `content` as the part's control file.
     void open(const std::string& content) { intern.open(content); }
     int nextInt() {
@@ -19,7 +19,7 @@ protected:
         return value;
     }
     InternFileReader intern;
-    ControlFileCursor& cursor = intern.reader.cursor;
+    ControlFileCursor& cursor = intern.cursor;
     CapturedDiagnostics& diag = intern.diag;
     std::string line;
 };

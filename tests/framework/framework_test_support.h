@@ -1,6 +1,6 @@
 // Small helpers for framework tests: a diagnostics stream whose console
-// output can be read back, a model object reading a control file written by
-// the test, and the integer code a call throws.
+// output can be read back, the reader of a control file written by the test,
+// and the integer code a call throws.
 #ifndef KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 #define KORVO_TESTS_FRAMEWORK_TEST_SUPPORT_H
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/run/model_object.h"
+#include "framework/part_services_fixture.h"
 #include "support/test_files.h"
 
 // A diagnostics stream writing its console output into `console`.
@@ -41,25 +41,17 @@ private:
     DiagnosticsStream stream_;
 };
 
-// A model object named "defaults" whose control file is a small intern file
-// written by the test: the reader of a table section, as the control-file
-// reader stands to it.
-class InternFileReader {
+// The reader of a table section, as the control-file reader stands to it,
+// without a part: the services of PartServicesFixture (a bare GridMemory
+// named "defaults" and the cursor of a small intern file written by the
+// test) over a diagnostics stream whose console and file can be read back.
+class InternFileReader : public korvo_test::PartServicesFixture {
 public:
-    InternFileReader() : reader(diag.stream(), "") { reader.moduleName = "defaults"; }
+    InternFileReader() : PartServicesFixture(nullptr) { memory.diagnostics = diag.stream(); }
     explicit InternFileReader(const std::string& content) : InternFileReader() { open(content); }
-    void open(const std::string& content) {
-        reader.cursor.stream.close();
-        reader.cursor.stream.clear();
-        reader.controlFileName = directory.write("run.ctl.intern", content);
-        reader.cursor.stream.open(reader.controlFileName, std::ios::binary);
-        ASSERT_TRUE(reader.cursor.stream.is_open());
-    }
     std::string console() const { return diag.console(); }
 
-    korvo_test::TempDir directory;
     CapturedDiagnostics diag;
-    ModelObject reader;
 };
 
 // The integer thrown by `call`, or -1 when it returns normally.

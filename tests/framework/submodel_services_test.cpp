@@ -137,10 +137,10 @@ TEST(SectionRows, ReadsOneAndTwoValueRowsInOrder) {
     int method = 0, code = 0;
     std::string grid, statistic;
     double share = 0.0;
-    readSectionRows(r.reader.cursor, {{"Methode fuer ", "%d", &method},
-                                      {"Name des SD-Grids fuer ", "%s", &grid},
-                                      {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code},
-                                      {"Anteil fuer ", "%lf", &share}});
+    readSectionRows(r.cursor, {{"Methode fuer ", "%d", &method},
+                               {"Name des SD-Grids fuer ", "%s", &grid},
+                               {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code},
+                               {"Anteil fuer ", "%lf", &share}});
     EXPECT_EQ(method, 3);
     EXPECT_EQ(grid, "sd.asc");
     EXPECT_EQ(statistic, "qd.stat");
@@ -155,12 +155,12 @@ TEST(SectionRows, UnreadableRowEndsTheRunWithItsLabel) {
     };
     for (const Case& c : {Case{"x\n", "Methode fuer "}, Case{"1\nqd.stat\n", "Name des QDstatfiles fuer "}}) {
         InternFileReader r(c.text);
-        r.reader.moduleName = "soil_model";
+        r.memory.moduleName = "soil_model";
         int method = 0, code = 0;
         std::string statistic;
         EXPECT_EQ(thrownCode([&] {
-                      readSectionRows(r.reader.cursor, {{"Methode fuer ", "%d", &method},
-                                                        {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code}});
+                      readSectionRows(r.cursor, {{"Methode fuer ", "%d", &method},
+                                                 {"Name des QDstatfiles fuer ", "%s%d", &statistic, &code}});
                   }),
                   17)
             << c.text;

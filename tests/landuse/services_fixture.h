@@ -1,6 +1,6 @@
-// What the land-use helpers work on, without a part (part_services_fixture.h)
-// over a diagnostics stream whose console and file can be read back; grids
-// are registered through the services.
+// What the land-use helpers work on, without a part: the services and intern
+// file of InternFileReader (framework_test_support.h), whose diagnostics can
+// be read back; grids are registered through the services.
 #ifndef KORVO_TESTS_LANDUSE_SERVICES_FIXTURE_H
 #define KORVO_TESTS_LANDUSE_SERVICES_FIXTURE_H
 
@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
-#include "framework/part_services_fixture.h"
 #include "framework/test_grid.h"
 
 namespace korvo_test {
 
-class ServicesFixture : public PartServicesFixture {
+class ServicesFixture : public InternFileReader {
 public:
-    ServicesFixture() : PartServicesFixture(nullptr) { memory.diagnostics = diag.stream(); }
-    explicit ServicesFixture(const std::string& content) : ServicesFixture() { open(content); }
+    ServicesFixture() = default;
+    explicit ServicesFixture(const std::string& content) : InternFileReader(content) {}
     // Frees and unregisters the grids of addGrid.
     ~ServicesFixture() {
         for (int index : gridIndices) {
@@ -26,7 +25,6 @@ public:
             services.unregisterGrid(index);
         }
     }
-    std::string console() const { return diag.console(); }
 
     // Registers a grid of rows 1..nrows with the given values (north first)
     // at `index`, write code 0.
@@ -39,7 +37,6 @@ public:
         return grid;
     }
 
-    CapturedDiagnostics diag;
     std::vector<int> gridIndices;  // of addGrid
 };
 

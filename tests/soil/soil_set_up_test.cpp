@@ -64,14 +64,14 @@ TEST(SubbasinParameters, CodeRowGivesColumnsAndCopies) {
     };
     for (const Case& c : cases) {
         InternFileReader r(std::string(c.codeRow) + "\n" + parameterRows(c.columns) + "next\n");
-        r.reader.moduleName = "soil_model";
-        const SubbasinParameters p = readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 1440.0);
+        r.memory.moduleName = "soil_model";
+        const SubbasinParameters p = readSubbasinParameters(r.services, r.cursor, sixSubbasins(), 1440.0);
         for (int i = 1; i <= 6; ++i)
             EXPECT_EQ(p.Tkorr[static_cast<std::size_t>(i)], 20 + c.column[static_cast<std::size_t>(i - 1)])
                 << c.codeRow << ", subbasin " << i;
         EXPECT_EQ(p.code[4], 5.0);
         std::string next;
-        r.reader.cursor.stream >> next;
+        r.cursor.stream >> next;
         EXPECT_EQ(next, "next") << c.codeRow;
     }
 }
@@ -81,8 +81,8 @@ TEST(SubbasinParameters, Conversions) {
     InternFileReader r(
         "1 8\n0.05 0.5\n1 1\n1 1\n0 2\n10 10\n0.0005 3\n0 4\n0.12 0.12\n1 1\n1 1\n1 1\n10 10\n"
         "0.5 0.5\n0.1 0.1\n");
-    r.reader.moduleName = "soil_model";
-    const SubbasinParameters p = readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 360.0);
+    r.memory.moduleName = "soil_model";
+    const SubbasinParameters p = readSubbasinParameters(r.services, r.cursor, sixSubbasins(), 360.0);
     EXPECT_EQ(p.m[1], 50.0);  // [m] to [mm]
     EXPECT_EQ(p.m[5], 50.0);
     EXPECT_EQ(p.m[6], 500.0);
@@ -115,10 +115,8 @@ TEST(SubbasinParameters, Failures) {
     };
     for (const Case& c : cases) {
         InternFileReader r(c.text);
-        r.reader.moduleName = "soil_model";
-        EXPECT_EQ(
-            thrownCode([&] { readSubbasinParameters(r.reader.services, r.reader.cursor, sixSubbasins(), 1440.0); }),
-            c.code)
+        r.memory.moduleName = "soil_model";
+        EXPECT_EQ(thrownCode([&] { readSubbasinParameters(r.services, r.cursor, sixSubbasins(), 1440.0); }), c.code)
             << c.text;
         EXPECT_NE(r.console().find(c.entry), std::string::npos) << c.text << r.console();
     }

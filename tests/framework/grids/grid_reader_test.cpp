@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "framework/framework_test_support.h"
+#include "framework/grids/grid_memory.h"
 #include "framework/run/ctrl_c_handler.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "support/test_files.h"
 
 namespace {
@@ -106,22 +107,22 @@ void (*currentSigintAction())(int) {
 
 class GridReaderTest : public ::testing::Test {
 protected:
-    GridReaderTest() : part(diag.stream(), ""), workingDir(directory.path()) {
-        part.moduleName = "snow_model";
-        part.services.run.ncols = 3;
-        part.services.run.nrows = 2;
-        part.services.run.firstRow = 1;
-        part.services.run.lastRow = 2;
-        part.services.run.xll = 1000;
-        part.services.run.yll = 2000;
-        part.services.run.cellsize = 100;
-        part.services.run.nodata = -9999;
-        part.services.run.output.InitialStateDirectory = directory.path() + "/";
-        part.services.run.gridRegistry = &table;
+    GridReaderTest() : memory(diag.stream()), workingDir(directory.path()) {
+        memory.moduleName = "snow_model";
+        services.run.ncols = 3;
+        services.run.nrows = 2;
+        services.run.firstRow = 1;
+        services.run.lastRow = 2;
+        services.run.xll = 1000;
+        services.run.yll = 2000;
+        services.run.cellsize = 100;
+        services.run.nodata = -9999;
+        services.run.output.InitialStateDirectory = directory.path() + "/";
+        services.run.gridRegistry = &table;
     }
     ~GridReaderTest() override {
-        for (Grid g : grids) part.freeMatrix(g, 1, part.services.run.nrows, 1, part.services.run.ncols);
-        if (zone) part.freeMatrix(zone, 1, part.services.run.nrows, 1, part.services.run.ncols);
+        for (Grid g : grids) memory.freeMatrix(g, 1, services.run.nrows, 1, services.run.ncols);
+        if (zone) memory.freeMatrix(zone, 1, services.run.nrows, 1, services.run.ncols);
         restoreDefaultCtrlC();
     }
 
@@ -133,29 +134,29 @@ protected:
         options.verbose = true;
         options.fillValue = fillValue;
         options.reportFill = reportFill;
-        part.services.readGrid(file, grid, options);
+        services.readGrid(file, grid, options);
         grids.push_back(grid);
         return grid;
     }
     std::vector<double> cells(Grid grid) const {
         std::vector<double> values;
-        for (int r = 1; r <= part.services.run.nrows; ++r)
-            for (int c = 1; c <= part.services.run.ncols; ++c) values.push_back(grid[r][c]);
+        for (int r = 1; r <= services.run.nrows; ++r)
+            for (int c = 1; c <= services.run.ncols; ++c) values.push_back(grid[r][c]);
         return values;
     }
     // A model grid of size x size cells, its south-western corner at
     // (1000, yll), every cell inside the catchment.
     void squareModelWithZone(int size, double yll) {
-        part.services.run.ncols = part.services.run.nrows = part.services.run.lastRow = size;
-        part.services.run.yll = yll;
+        services.run.ncols = services.run.nrows = services.run.lastRow = size;
+        services.run.yll = yll;
         setZone(std::vector<double>(static_cast<std::size_t>(size * size), 1));
     }
     // Registers a zone grid (entry 1) from its cells; nodata marks cells outside the catchment.
     void setZone(const std::vector<double>& values) {
-        zone = part.matrix(1, part.services.run.nrows, 1, part.services.run.ncols, part.services.run.nrows);
-        for (int r = 1; r <= part.services.run.nrows; ++r)
-            for (int c = 1; c <= part.services.run.ncols; ++c)
-                zone[r][c] = values[static_cast<std::size_t>((r - 1) * part.services.run.ncols + c - 1)];
+        zone = memory.matrix(1, services.run.nrows, 1, services.run.ncols, services.run.nrows);
+        for (int r = 1; r <= services.run.nrows; ++r)
+            for (int c = 1; c <= services.run.ncols; ++c)
+                zone[r][c] = values[static_cast<std::size_t>((r - 1) * services.run.ncols + c - 1)];
         table.entry(1).grid = zone;
         table.entry(1).gridName = "zone";
         table.entry(1).fileName = "zones.asc";
@@ -166,7 +167,8 @@ protected:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     GridRegistry table;
-    ModelObject part;
+    GridMemory memory;  // allocation, the name "snow_model" and the stream
+    PartServices services{memory};
     korvo_test::WorkingDir workingDir;  // the model log goes to the working directory
     std::vector<Grid> grids;
     Grid zone = nullptr;
@@ -259,8 +261,7 @@ TEST_F(GridReaderTest, ReadsEveryFormat) {
         const Grid grid = read(c.file);
         EXPECT_EQ(cells(grid), kCells) << c.file;
         const double expectedHeader[7] = {3, 2, 1000, 2000, 100, -9999, c.headerCount};
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(part.services.fileHeader[i], expectedHeader[i]) << c.file << " header " << i;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(services.fileHeader[i], expectedHeader[i]) << c.file << " header " << i;
         EXPECT_NE(diag.console().find("reading " + directory.path() + "/" + c.file + " for snow_model..."),
                   std::string::npos);
     }
@@ -275,9 +276,9 @@ TEST_F(GridReaderTest, FloatValuesAreWidened) {
 
 TEST_F(GridReaderTest, ReadsIntoAnExistingGrid) {
     write("grid.asc", textGrid(kModelGrid));
-    Grid grid = part.matrix(1, 2, 1, 3, 2);
+    Grid grid = memory.matrix(1, 2, 1, 3, 2);
     grids.push_back(grid);
-    part.services.readGrid("grid.asc", grid, GridReadOptions());
+    services.readGrid("grid.asc", grid, GridReadOptions());
     EXPECT_EQ(grids.back(), grid);  // the caller's rows stay
     EXPECT_EQ(cells(grid), kCells);
 }
@@ -321,7 +322,7 @@ TEST_F(GridReaderTest, RegularityOfTheFileGeometry) {
         const std::vector<double> values = cells(read("grid.asc"));
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_NEAR(values[i], c.expected[i], 1e-9) << c.what << " cell " << i;
-        EXPECT_EQ(part.services.fileHeader[2], c.headerXll) << c.what;
+        EXPECT_EQ(services.fileHeader[2], c.headerXll) << c.what;
     }
 }
 
@@ -336,11 +337,11 @@ TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
     EXPECT_EQ(cells(read("fine.dbl")), (std::vector<double>{16.5, 18.5, 20.5, 36.5, 38.5, 40.5}));
 
     // The raster mask keeps its nodata cells.
-    Grid mask = part.matrix(1, 2, 1, 3, 2);
+    Grid mask = memory.matrix(1, 2, 1, 3, 2);
     grids.push_back(mask);
     for (int c = 1; c <= 3; ++c) mask[1][c] = mask[2][c] = 1;
     mask[2][2] = -9999;
-    part.services.setRasterGeoreference(0, 0, 0, mask);
+    services.setRasterGeoreference(0, 0, 0, mask);
     EXPECT_EQ(cells(read("fine.dbl")), (std::vector<double>{16.5, 18.5, 20.5, 36.5, -9999, 40.5}));
 
     // Resampling is told, once per file geometry, and the file is kept with
@@ -351,18 +352,18 @@ TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
                                "/fine.dbl (cell size 50, 6 x 4 cells, lower left corner 1000 2000, nodata -9999) has "
                                "not the geometry of the model grid (cell size 100, 3 x 2 cells, lower left corner "
                                "1000 2000, nodata -9999): it is resampled bilinearly onto the model cells");
-    EXPECT_EQ(part.services.resampledGrids, (std::map<std::string, double>{{directory.path() + "/fine.dbl", 50.0}}));
+    EXPECT_EQ(services.resampledGrids, (std::map<std::string, double>{{directory.path() + "/fine.dbl", 50.0}}));
     // A file of the model's geometry is neither told nor kept.
     write("same.asc", textGrid(kModelGrid));
     read("same.asc");
     EXPECT_EQ(diag.entries(2).size(), 1u);
-    EXPECT_EQ(part.services.resampledGrids.size(), 1u);
+    EXPECT_EQ(services.resampledGrids.size(), 1u);
 }
 
 TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
-    part.services.run.nrows = 4;
-    part.services.run.yll = 1800;
-    part.services.run.firstRow = part.services.run.lastRow = 2;
+    services.run.nrows = 4;
+    services.run.yll = 1800;
+    services.run.firstRow = services.run.lastRow = 2;
     GridData g{3, 4, 1000, 1800, 100, -9999, {}};
     for (int i = 1; i <= 12; ++i) g.cells.push_back(i);
     write("grid.flt", binaryFile(g, 4));
@@ -376,7 +377,7 @@ TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
         GridReadOptions options = GridReadOptions::newGrid();
         options.readAll = false;
         options.halo = c.halo;
-        part.services.readGrid("grid.flt", grid, options);
+        services.readGrid("grid.flt", grid, options);
         EXPECT_EQ(openFileCount(), openBefore) << "the file is closed again";
         for (int r = 1; r <= 4; ++r) {
             if (r < c.first || r > c.last) {
@@ -385,7 +386,7 @@ TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
             }
             for (int col = 1; col <= 3; ++col) EXPECT_EQ(grid[r][col], 3 * (r - 1) + col) << "row " << r;
         }
-        part.freeMatrix(grid, c.first, c.last, 1, 3);
+        memory.freeMatrix(grid, c.first, c.last, 1, 3);
     }
 }
 
@@ -586,7 +587,7 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
     // No grid given and none to allocate.
     write("grid.asc", asc);
     Grid none = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.services.readGrid("grid.asc", none, GridReadOptions()); }), 22);
+    EXPECT_EQ(thrownCode([&] { services.readGrid("grid.asc", none, GridReadOptions()); }), 22);
     EXPECT_NE(diag.console().find("error reading grid " + directory.path() +
                                   "/grid.asc no memory allocated (pointer given to function is NULL)"),
               std::string::npos);
@@ -652,7 +653,7 @@ TEST_F(GridReaderTest, FileHoldingMoreOrLessThanItsHeaderSays) {
     for (const Case& c : stacks) {
         const std::string file = write("size.stk", c.content);
         Stack values = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.services.readStack("size.stk", values); }), 22) << c.what;
+        EXPECT_EQ(thrownCode([&] { services.readStack("size.stk", values); }), 22) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
@@ -718,16 +719,16 @@ TEST_F(GridReaderTest, InterruptHandlerAfterReading) {
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
 
     Stack stack = nullptr;
-    part.services.readStack("stack.txt", stack);
+    services.readStack("stack.txt", stack);
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
-    part.freeMatrix3d(stack, 1, 2);
+    memory.freeMatrix3d(stack, 1, 2);
 
     // A failed read does not leave Ctrl-C ignored.
     write("bad.asc", "x");
     thrownCode([&] { read("bad.asc"); });
     EXPECT_EQ(currentSigintAction(), &handleCtrlC);
     restoreDefaultCtrlC();
-    thrownCode([&] { part.services.readStack("bad.asc", stack); });
+    thrownCode([&] { services.readStack("bad.asc", stack); });
     EXPECT_EQ(currentSigintAction(), SIG_DFL);
 }
 
@@ -749,14 +750,14 @@ TEST_F(GridReaderTest, StacksInEveryFormat) {
     for (const Case& c : cases) {
         write(c.file, c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(part.services.readStack(c.file, stack), 2) << c.file;
+        EXPECT_EQ(services.readStack(c.file, stack), 2) << c.file;
         ASSERT_NE(stack, nullptr);
         for (int r = 1; r <= 2; ++r)
             for (int col = 1; col <= 3; ++col)
                 for (int level = 0; level <= 2; ++level)
                     EXPECT_EQ(stack[r][col][level], 10 * (3 * (r - 1) + col) + level) << c.file;
-        EXPECT_EQ(part.services.fileHeader[11], 2.5);
-        part.freeMatrix3d(stack, 1, 2);
+        EXPECT_EQ(services.fileHeader[11], 2.5);
+        memory.freeMatrix3d(stack, 1, 2);
     }
 }
 
@@ -806,13 +807,13 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
     for (const Case& c : cases) {
         const std::string file = write("bad.stk", c.content);
         Stack stack = nullptr;
-        EXPECT_EQ(thrownCode([&] { part.services.readStack("bad.stk", stack); }), c.code) << c.what;
+        EXPECT_EQ(thrownCode([&] { services.readStack("bad.stk", stack); }), c.code) << c.what;
         EXPECT_EQ(stack, nullptr) << c.what;
         std::string message = c.message;
         if (const std::size_t at = message.find("{F}"); at != std::string::npos) message.replace(at, 3, file);
         EXPECT_NE(diag.console().find(message), std::string::npos) << c.what << ": " << message;
     }
     Stack stack = nullptr;
-    EXPECT_EQ(thrownCode([&] { part.services.readStack("missing.stk", stack); }), 21);
+    EXPECT_EQ(thrownCode([&] { services.readStack("missing.stk", stack); }), 21);
     EXPECT_NE(diag.console().find("error opening " + directory.path() + "/missing.stk"), std::string::npos);
 }

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "framework/grids/grid_memory.h"
 #include "framework/grids/grid_registry.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/test_grid.h"
 
 namespace {
@@ -24,21 +25,22 @@ struct Runs {
 class ModelCellsTest : public ::testing::Test {
 protected:
     ModelCellsTest() : zone({{-9999, 1, 1, 1}, {2, -9999, 2, 2}, {-9999, -9999, -9999, -9999}}) {
-        part.services.run.nrows = 3;
-        part.services.run.ncols = 4;
-        part.services.run.nodata = -9999;
+        services.run.nrows = 3;
+        services.run.ncols = 4;
+        services.run.nodata = -9999;
         table.entry(1).grid = zone.grid();
-        part.services.run.gridRegistry = &table;
+        services.run.gridRegistry = &table;
     }
     TestGrid zone;
     GridRegistry table;
-    ModelObject part{nullptr, ""};
+    GridMemory memory;
+    PartServices services{memory};
 };
 
 }  // namespace
 
 TEST_F(ModelCellsTest, RunsFollowTheZoneGridRowByRow) {
-    ModelCells cells(part.services.run, nullptr);
+    ModelCells cells(services.run, nullptr);
     EXPECT_TRUE((Runs{cells.runs()} == std::vector<std::vector<int>>{{1, 2, 4}, {2, 1, 1}, {2, 3, 4}}));
     EXPECT_EQ(cells.count(), 6);
     std::vector<std::pair<int, int>> visited;
@@ -52,12 +54,12 @@ TEST_F(ModelCellsTest, OnlyCellsOfThisInstanceAndInsideTheRowRange) {
     ranges[1] = {1, 4};
     ranges[2] = {1, 3};  // column 4 of row 2 lies outside the row's range
     ranges[3] = {1, 0};
-    part.services.run.zoneTables.rowRange = ranges.data();
-    ModelCells cells(part.services.run, regions.grid());
+    services.run.zoneTables.rowRange = ranges.data();
+    ModelCells cells(services.run, regions.grid());
     EXPECT_TRUE((Runs{cells.runs()} == std::vector<std::vector<int>>{{1, 2, 2}, {1, 4, 4}, {2, 1, 1}, {2, 3, 3}}));
     EXPECT_EQ(cells.count(), 4);
     // Rebuilt after the region grid changed.
     regions.grid()[1][3] = 0;
-    cells.build(part.services.run, regions.grid());
+    cells.build(services.run, regions.grid());
     EXPECT_EQ(cells.count(), 5);
 }
