@@ -173,9 +173,6 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();
-    services.instances.cellsPerInstance = cellsPerInstance.data();
-    services.instances.cellListA = cellListA.get();
-    services.instances.cellListB = cellListB.get();
 }
 
 void ParallelRegions::createHelper(PartServices& services, int& readerGridCount) {

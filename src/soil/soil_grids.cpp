@@ -4,17 +4,17 @@
 #include <iterator>
 #include <string>
 
+#include "controlfile/parameter_tables.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/part_services.h"
 #include "landuse/multilayer_landuse_entry.h"
 
-void SoilGrids::lookUp(PartServices& services) {
+void SoilGrids::lookUp(PartServices& services, const ParameterTables& tables) {
     Ks = services.gridRegistry->entry(services.requireGrid("hydraulic_conductivity")).grid;
     topographicIndex = services.gridRegistry->entry(services.requireGrid("topographic_faktor")).grid;
     soilStorage = services.gridRegistry->entry(services.requireGrid("soil_storage")).grid;
     nFK = services.gridRegistry->entry(services.requireGrid("available_soil_moisture")).grid;
-    const int layers =
-        services.tables.multilayerLanduse ? std::max(services.tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
+    const int layers = tables.multilayerLanduse ? std::max(tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(

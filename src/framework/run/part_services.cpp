@@ -92,9 +92,6 @@ void PartServices::takeConstructionSettings(const HandOverSettings& settings) {
     output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
     output.InitialStateDirectory = settings.InitialStateDirectory;
     output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
-    instances.cellsPerInstance = settings.cellsPerInstance;
-    instances.cellListA = settings.cellListA;
-    instances.cellListB = settings.cellListB;
 }
 
 void PartServices::takeHandOver(const HandOverSettings& settings) {
@@ -117,10 +114,6 @@ void PartServices::takeHandOver(const HandOverSettings& settings) {
     nodata = settings.nodata;
     period.end = settings.end;
     period.start = settings.start;
-    tables.landuse = settings.landuseTable;
-    tables.soil = settings.soilTable;
-    tables.irrigation = settings.irrigationTable;
-    tables.multilayerLanduse = settings.multilayerLanduseTable;
     zoneTables.relCellArea = optionalGrid("RelCellArea");
 }
 

@@ -41,15 +41,13 @@ public:
     PartServices(const PartServices&) = delete;
     PartServices& operator=(const PartServices&) = delete;
 
-    // The write flags, the two directories and the parallel-region values
-    // of the hand-over.
+    // The write flags and the two directories of the hand-over.
     void takeConstructionSettings(const HandOverSettings& settings);
     // Stores what every part takes from the hand-over: the log interval, the
     // run period (minToIntEnd, hourShift, end date and endKey, start date),
     // the output settings (the output list's element 0 receives the count),
-    // gridRegistry, the zone and region tables, the geometry, the parameter
-    // tables, the parallel-region values and zoneTables.relCellArea (the grid
-    // "RelCellArea" when registered).
+    // gridRegistry, the zone and region tables, the geometry and
+    // zoneTables.relCellArea (the grid "RelCellArea" when registered).
     void takeHandOver(const HandOverSettings& settings);
 
     // The owner: allocation of grids, its name and its diagnostics stream.
@@ -157,7 +155,6 @@ public:
     StepDate currentDate;
     RunPeriod period;
     // The settings handed over.
-    ParameterTables tables;
     OutputSettings output;
     GridRegistry* gridRegistry = nullptr;  // the application's grid table
     Instances instances;
