@@ -105,7 +105,7 @@ public:
         }
         // Fillable porosity (35 - 20) * 0.01 = 0.15, suction 200 [mm].
         soil_ = {SoilEntry(1), SoilEntry(1, "loam", 20.0, 35.0, 1e-5, 200.0)};
-        settings_.soilTable = soil_.data();
+        tables_.soil = soil_.data();
         landuse_.resize(2);
         landuse_[0].code = 1;
         multilayer_.resize(2);
@@ -113,17 +113,17 @@ public:
         multilayer_[1].layerCount = layers;
 
         oneZone_.configure(grids_.registry(), kSize, 24, directory_);
-        settings_.landuseTable = landuse_.data();
-        if (layers > 1) settings_.multilayerLanduseTable = multilayer_.data();
+        tables_.landuse = landuse_.data();
+        if (layers > 1) tables_.multilayerLanduse = multilayer_.data();
         std::ofstream(settings_.internFileName) << sectionText() << (vertical ? waterSectionsText() : "");
 
         try {
-            model_ = std::make_unique<Evapotranspiration>(&diagnostics_, settings_, nullptr, 0);
+            model_ = std::make_unique<Evapotranspiration>(&diagnostics_, settings_, tables_, nullptr, 0);
             if (vertical) {
                 const std::filesystem::path previous = std::filesystem::current_path();
                 std::filesystem::current_path(directory_);  // "modell.log" goes here
-                interception_ = std::make_unique<Interception>(&diagnostics_, settings_, nullptr, 0);
-                soil_model_ = std::make_unique<Infiltration>(&diagnostics_, settings_, nullptr, 0);
+                interception_ = std::make_unique<Interception>(&diagnostics_, settings_, tables_, nullptr, 0);
+                soil_model_ = std::make_unique<Infiltration>(&diagnostics_, settings_, tables_, nullptr, 0);
                 std::filesystem::current_path(previous);
                 soil_model_->selectInputGrid(false);
                 soil_model_->setActive(1);
@@ -182,6 +182,7 @@ private:
     std::vector<SoilEntry> soil_;
     OneZoneSettings oneZone_;
     HandOverSettings& settings_ = oneZone_.settings();
+    ParameterTables tables_;
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
     std::unique_ptr<Evapotranspiration> model_;

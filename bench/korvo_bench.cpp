@@ -27,7 +27,7 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/grids/grid_registry.h"
 #include "framework/run/application.h"
-#include "framework/run/model_object.h"
+#include "framework/run/part_services.h"
 #include "framework/text/text_format.h"
 #include "triad_bandwidth.h"
 
@@ -234,46 +234,52 @@ void ElevationRegression(benchmark::State& state) {
     state.counters["of memory bound"] = rate / (triadBandwidth() / 32.0);
 }
 
-// A model part that only reads and writes grids.
-class GridFiles : public ModelObject {
+// Grid memory and the services of a part that only reads and writes grids.
+class GridFileBench {
 public:
-    explicit GridFiles(DiagnosticsStream* diag) : ModelObject(diag, "") {
-        moduleName = "bench";
-        gridRegistry = &table_;
-        ncols = nrows = kSize;
-        firstRow = 1;
-        lastRow = kSize;
-        xll = kXll;
-        yll = kYll;
-        cellsize = kCellSize;
-        nodata = -9999.0;
-        output.DefaultOutputDirectory = catchment().directory() + "/";
-        output.InitialStateDirectory = output.DefaultOutputDirectory;
-        grid_ = matrix(1, kSize, 1, kSize, 2);
+    explicit GridFileBench(DiagnosticsStream* diag) : memory_(diag), services(memory_) {
+        memory_.moduleName = "bench";
+        services.run.gridRegistry = &table_;
+        services.run.ncols = services.run.nrows = kSize;
+        services.run.firstRow = 1;
+        services.run.lastRow = kSize;
+        services.run.xll = kXll;
+        services.run.yll = kYll;
+        services.run.cellsize = kCellSize;
+        services.run.nodata = -9999.0;
+        services.run.output.DefaultOutputDirectory = catchment().directory() + "/";
+        services.run.output.InitialStateDirectory = services.run.output.DefaultOutputDirectory;
+        grid_ = memory_.matrix(1, kSize, 1, kSize, 2);
         for (int r = 1; r <= kSize; ++r)
             for (int c = 1; c <= kSize; ++c) grid_[r][c] = elevationAt(r, c);
     }
-    ~GridFiles() override { freeMatrix(grid_, 1, kSize, 1, kSize); }
+    ~GridFileBench() { memory_.freeMatrix(grid_, 1, kSize, 1, kSize); }
+    GridFileBench(const GridFileBench&) = delete;
+    GridFileBench& operator=(const GridFileBench&) = delete;
     Grid grid() { return grid_; }
 
 private:
+    GridMemory memory_;
     GridRegistry table_;
     Grid grid_ = nullptr;
+
+public:
+    PartServices services;
 };
 
 void gridFileBench(benchmark::State& state, bool text, bool read) {
     std::ostringstream console;
     DiagnosticsStream diag(console, catchment().directory() + "/diag_io.xml", 0);
-    GridFiles files(&diag);
+    GridFileBench files(&diag);
     const std::string name = catchment().directory() + (text ? "/bench_grid.asc" : "/bench_grid.bin");
     const GridWriteFormat format = text ? GridWriteFormat::text() : GridWriteFormat::binary(true);
-    files.writeGrid(name, files.grid(), format);
+    files.services.writeGrid(name, files.grid(), format);
     Grid target = files.grid();
     for (auto _ : state) {
         if (read)
-            files.readGrid(name, target, GridReadOptions());
+            files.services.readGrid(name, target, GridReadOptions());
         else
-            files.writeGrid(name, files.grid(), format);
+            files.services.writeGrid(name, files.grid(), format);
         benchmark::ClobberMemory();
     }
     state.counters["cells/s"] =

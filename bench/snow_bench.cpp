@@ -62,7 +62,7 @@ public:
         std::ofstream(settings_.internFileName) << snowSection(method);
         int error = 0;
         try {
-            model_ = std::make_unique<SnowModel>(&diagnostics_, settings_, nullptr, 0);
+            model_ = std::make_unique<SnowModel>(&diagnostics_, settings_, tables_, nullptr, 0);
             model_->bindInputGrids(false);
             model_->setActive(1);
         } catch (int code) {
@@ -105,6 +105,7 @@ private:
     BenchGrids grids_{kSize};
     OneZoneSettings oneZone_;
     HandOverSettings& settings_ = oneZone_.settings();
+    ParameterTables tables_;
     std::ostringstream console_;
     DiagnosticsStream diagnostics_;
     std::unique_ptr<SnowModel> model_;

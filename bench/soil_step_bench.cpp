@@ -78,7 +78,7 @@ public:
         settings_.firstRow = 1;
         settings_.lastRow = kSize;
         settings_.cellsize = 100.0;
-        settings_.soilTable = soilTable_.data();
+        tables_.soil = soilTable_.data();
         settings_.InitialStateDirectory = settings_.DefaultOutputDirectory = directory_ + "/";
         settings_.internFileName = directory_ + "/run.ctl.intern";
         std::ofstream(settings_.internFileName) << section();
@@ -87,7 +87,7 @@ public:
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(directory_);  // "modell.log" goes here
         const int error = failureCode(diagnostics_.get(), [&] {
-            model_ = std::make_unique<Infiltration>(diagnostics_.get(), settings_, nullptr, 0);
+            model_ = std::make_unique<Infiltration>(diagnostics_.get(), settings_, tables_, nullptr, 0);
         });
         std::filesystem::current_path(previous);
         if (error != 0) {
@@ -145,6 +145,7 @@ private:
     ZoneRecord zoneTable_[2] = {{0, 0, 0, 1.0, 0}, {1, 1, 1, 1.0, 1}};
     int codeToZone_[2] = {0, 1};
     HandOverSettings settings_;
+    ParameterTables tables_;
     std::ostringstream console_;
     std::unique_ptr<DiagnosticsStream> diagnostics_;
     std::unique_ptr<Infiltration> model_;

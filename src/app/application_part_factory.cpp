@@ -20,18 +20,33 @@
 #include "snow/snow_part.h"
 #include "soil/soil_part.h"
 
+namespace {
+
+// The parameter tables of the control-file reader, which reads and owns them;
+// a reader of another kind has none.
+ParameterTables readerParameterTables(ControlFileReaderPart* reader) {
+    auto* model = dynamic_cast<ControlFileReaderModelPart*>(reader);
+    return model ? model->object().parameterTables() : ParameterTables{};
+}
+
+}  // namespace
+
 std::unique_ptr<ControlFileReaderPart> ApplicationPartFactory::createControlFileReader(
     DiagnosticsStream* diagnostics, const std::string& controlFileName, StatisticFileRecord* statisticRecords,
     int statisticRecordCount, GridRegistry* gridRegistry) {
+    reader_ = nullptr;
     auto reader = std::make_unique<ControlFileReader>(diagnostics, controlFileName, statisticRecords,
                                                       statisticRecordCount, gridRegistry);
-    return std::make_unique<ControlFileReaderModelPart>(std::move(reader));
+    auto part = std::make_unique<ControlFileReaderModelPart>(std::move(reader));
+    reader_ = part.get();
+    return part;
 }
 
 std::unique_ptr<LandusePart> ApplicationPartFactory::createLanduse(ControlFileReaderPart& reader) {
     const LanduseServices given = reader.landuseServices();
     if (!given.services) return nullptr;
-    auto landuse = std::make_unique<LanduseModel>(*given.services, *given.cursor, given.start);
+    auto landuse =
+        std::make_unique<LanduseModel>(*given.services, *given.cursor, given.start, readerParameterTables(&reader));
     return std::make_unique<LanduseModelPart>(std::move(landuse));
 }
 
@@ -78,26 +93,29 @@ std::unique_ptr<RadiationCorrectionPart> ApplicationPartFactory::createRadiation
 
 std::unique_ptr<EvapotranspirationPart> ApplicationPartFactory::createEvapotranspiration(
     const PartArguments& arguments) {
-    auto model = std::make_unique<Evapotranspiration>(arguments.diagnostics, *arguments.settings,
-                                                      arguments.statisticRecords, arguments.statisticRecordCount);
+    auto model =
+        std::make_unique<Evapotranspiration>(arguments.diagnostics, *arguments.settings, readerParameterTables(reader_),
+                                             arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<EvapotranspirationModelPart>(std::move(model));
 }
 
 std::unique_ptr<SnowPart> ApplicationPartFactory::createSnow(const PartArguments& arguments) {
-    auto model = std::make_unique<SnowModel>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
-                                             arguments.statisticRecordCount);
+    auto model = std::make_unique<SnowModel>(arguments.diagnostics, *arguments.settings, readerParameterTables(reader_),
+                                             arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<SnowModelPart>(std::move(model));
 }
 
 std::unique_ptr<InterceptionPart> ApplicationPartFactory::createInterception(const PartArguments& arguments) {
-    auto model = std::make_unique<Interception>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
-                                                arguments.statisticRecordCount);
+    auto model =
+        std::make_unique<Interception>(arguments.diagnostics, *arguments.settings, readerParameterTables(reader_),
+                                       arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<InterceptionModelPart>(std::move(model));
 }
 
 std::unique_ptr<SoilPart> ApplicationPartFactory::createSoil(const PartArguments& arguments) {
-    auto soil = std::make_unique<Infiltration>(arguments.diagnostics, *arguments.settings, arguments.statisticRecords,
-                                               arguments.statisticRecordCount);
+    auto soil =
+        std::make_unique<Infiltration>(arguments.diagnostics, *arguments.settings, readerParameterTables(reader_),
+                                       arguments.statisticRecords, arguments.statisticRecordCount);
     return std::make_unique<SoilModelPart>(std::move(soil));
 }
 

@@ -44,14 +44,14 @@ ControlFileReader::~ControlFileReader() {
     // The statistics of the control-file grids end before their grids go.
     finishGridStatistics();
     releaseGrids();
-    deleteMultilayerLanduseTable(services.run.tables.multilayerLanduse);
-    services.run.tables.multilayerLanduse = nullptr;
-    deleteLanduseTable(services.run.tables.landuse);
-    services.run.tables.landuse = nullptr;
-    deleteSoilTable(services.run.tables.soil);
-    services.run.tables.soil = nullptr;
-    deleteIrrigationTable(services.run.tables.irrigation);
-    services.run.tables.irrigation = nullptr;
+    deleteMultilayerLanduseTable(tables_.multilayerLanduse);
+    tables_.multilayerLanduse = nullptr;
+    deleteLanduseTable(tables_.landuse);
+    tables_.landuse = nullptr;
+    deleteSoilTable(tables_.soil);
+    tables_.soil = nullptr;
+    deleteIrrigationTable(tables_.irrigation);
+    tables_.irrigation = nullptr;
     services.run.zoneTables.rowRange = nullptr;
     services.run.zoneTables.codeToZone = nullptr;
     services.run.zoneTables.zoneTable = nullptr;
@@ -189,18 +189,18 @@ void ControlFileReader::stageLanduseTables() {
 }
 
 void ControlFileReader::readMultilayerLanduseTable(int /*modelVariant: the multilayer table has one form*/) {
-    deleteMultilayerLanduseTable(services.run.tables.multilayerLanduse);
-    services.run.tables.multilayerLanduse = nullptr;
-    services.run.tables.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
+    deleteMultilayerLanduseTable(tables_.multilayerLanduse);
+    tables_.multilayerLanduse = nullptr;
+    tables_.multilayerLanduse = ::readMultilayerLanduseTable(cursor);
 }
 
 void ControlFileReader::readLanduseTable(int variant) {
-    deleteLanduseTable(services.run.tables.landuse);
-    services.run.tables.landuse = nullptr;
-    services.run.tables.landuse = ::readLanduseTable(cursor, variant);
+    deleteLanduseTable(tables_.landuse);
+    tables_.landuse = nullptr;
+    tables_.landuse = ::readLanduseTable(cursor, variant);
 }
 
-void ControlFileReader::stageSoilTable() { services.run.tables.soil = readSoilTable(cursor, kModelVariant); }
+void ControlFileReader::stageSoilTable() { tables_.soil = readSoilTable(cursor, kModelVariant); }
 
 void ControlFileReader::stageIrrigationAndRadiation() {
     irrigationSwitch_ = 0;
@@ -235,7 +235,7 @@ void ControlFileReader::stageMaximumElevation() {
 void ControlFileReader::stageIrrigationCodes() {
     if (irrigationSwitch_ == 0) {
         // The reader hands over no irrigation table.
-        services.run.tables.irrigation = nullptr;
+        tables_.irrigation = nullptr;
         return;
     }
     writeEntry(diagnostics, "check_irrig_Codes");
@@ -246,7 +246,7 @@ void ControlFileReader::stageIrrigationCodes() {
 void ControlFileReader::stageSoilCodes() {
     // From here on the "soil_types" grid holds soil-table positions, not codes.
     writeEntry(diagnostics, "check_SOIL_Codes...");
-    checkSoilCodes(services, services.findGrid("soil_types", false), services.run.tables.soil);
+    checkSoilCodes(services, services.findGrid("soil_types", false), tables_.soil);
     writeEntry(diagnostics, "...ok");
 }
 
@@ -254,7 +254,7 @@ void ControlFileReader::stageSoilGrids() {
     // "available_soil_moisture", "hydraulic_conductivity", "fillable_porosity"
     if (kModelVariant != 1) return;
     writeEntry(diagnostics, "make_nFK_kWert_and_Na...");
-    startUpGrids_.push_back(makeSoilGrids(services, services.run.tables.soil, standardGridCount_));
+    startUpGrids_.push_back(makeSoilGrids(services, tables_.soil, standardGridCount_));
     writeEntry(diagnostics, "...ok");
 }
 
@@ -325,18 +325,11 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.nodata = services.run.nodata;
     settings.start = settings_.start;
     settings.end = services.period.end;
-    settings.landuseTable = services.run.tables.landuse;
-    settings.soilTable = services.run.tables.soil;
-    settings.irrigationTable = kModelVariant == 2 ? services.run.tables.irrigation : nullptr;
-    settings.multilayerLanduseTable = services.run.tables.multilayerLanduse;
     settings.WriteAsciiGrids = services.run.output.WriteAsciiGrids;
     settings.WriteDoubleGrids = services.run.output.WriteDoubleGrids;
     settings.WriteNetcdfGrids = services.run.output.WriteNetcdfGrids;
     settings.InitialStateDirectory = services.run.output.InitialStateDirectory;
     settings.DefaultOutputDirectory = services.run.output.DefaultOutputDirectory;
-    settings.cellsPerInstance = services.run.instances.cellsPerInstance;
-    settings.cellListA = services.run.instances.cellListA;
-    settings.cellListB = services.run.instances.cellListB;
     internFileName_.clear();
     return 0;
 }

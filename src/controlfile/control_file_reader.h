@@ -18,8 +18,9 @@
 //   23 closes the intern file and reports done.
 // Then handOverSettings gives the application the settings that every model part
 // receives. The reader stays alive for the whole run and is deleted last: it owns
-// the zone tables, the output list, the parameter tables and the grids of the
-// grid-table entries 1 to N+2 that the hand-over passes on by reference.
+// the zone tables, the output list and the grids of the grid-table entries 1 to
+// N+2 that the hand-over passes on by reference, and the parameter tables that
+// the part factory hands to the parts that read them (parameterTables).
 #ifndef KORVO_CONTROLFILE_CONTROL_FILE_READER_H
 #define KORVO_CONTROLFILE_CONTROL_FILE_READER_H
 
@@ -30,6 +31,7 @@
 #include "controlfile/control_file_grids.h"
 #include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
+#include "controlfile/parameter_tables.h"
 #include "controlfile/region_grids.h"
 #include "coupling/external_coupling.h"
 #include "framework/grids/grid.h"
@@ -131,6 +133,9 @@ public:
     // Copies the settings into settings (all but its grid table) and releases the
     // intern-name buffer. Tables and arrays stay owned by the reader. Returns 0.
     virtual int handOverSettings(HandOverSettings& settings);
+    // The parameter tables as read so far (stages 3 to 5), for the parts
+    // that read them; they stay the reader's.
+    const ParameterTables& parameterTables() const { return tables_; }
 
     // Control-file grids while the model runs (control_file_grids.h,
     // control_file_reader_control_file_grids.cpp). Every step, after the interpolation:
@@ -210,6 +215,7 @@ public:
 
 private:
     ControlFileSettings settings_;
+    ParameterTables tables_;                           // owned: freed by the destructor
     int stage_ = 0;                                    // next stage of readNextStage
     std::string internFileName_;                       // until the hand-over
     StatisticFileRecord* statisticRecords_ = nullptr;  // the application's, not owned

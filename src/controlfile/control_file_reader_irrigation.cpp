@@ -5,11 +5,11 @@
 void ControlFileReader::reportIrrigationRuleError(int row) { ::reportIrrigationRuleError(*diagnostics, row); }
 
 void ControlFileReader::readIrrigation(int variant) {
-    deleteIrrigationTable(services.run.tables.irrigation);
-    services.run.tables.irrigation = nullptr;
-    services.run.tables.irrigation = readIrrigationTable(cursor, variant, irrigationSwitch_);
+    deleteIrrigationTable(tables_.irrigation);
+    tables_.irrigation = nullptr;
+    tables_.irrigation = readIrrigationTable(cursor, variant, irrigationSwitch_);
 }
 
 void ControlFileReader::check_irrig_Codes(int gridIndex) {
-    checkIrrigationCodes(services, gridIndex, services.run.tables.irrigation);
+    checkIrrigationCodes(services, gridIndex, tables_.irrigation);
 }

@@ -174,9 +174,6 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();
-    services.run.instances.cellsPerInstance = cellsPerInstance.data();
-    services.run.instances.cellListA = cellListA.get();
-    services.run.instances.cellListB = cellListB.get();
 }
 
 void ParallelRegions::createHelper(PartServices& services, int& readerGridCount) {

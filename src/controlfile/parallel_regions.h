@@ -46,10 +46,9 @@ public:
     // write code 0, rows 1..nrows) at the first free entry, and "MPIHelper"
     // and "MPIHalo" at the next ones when the control file (controlFileName)
     // names them, and
-    // counts them in readerGridCount; sets the reader's own rows to 1..nrows and its
-    // cellsPerInstance, cellListA and cellListB to the arrays and (empty)
-    // lists held here. Writes "MPI regular cells: ..." and the assignment
-    // entries.
+    // counts them in readerGridCount; sets the reader's own rows to 1..nrows,
+    // counts cellsPerInstance and makes the two (empty) cell lists. Writes
+    // "MPI regular cells: ..." and the assignment entries.
     // Failures: no free entry below 1000: FATAL, exit 12; a "river_links"
     // value above 0 that is no link number (not below 2^31): FATAL, exit 3.
     void create(PartServices& services, const std::string& controlFileName, int& readerGridCount);
@@ -75,8 +74,8 @@ public:
     // instance's region (receive side).
     std::vector<CellList> sendCells;
     std::vector<CellList> receiveCells;
-    // Hand-over: catchment cells per instance (instances + 1 counts) and the
-    // two cell lists, empty.
+    // Catchment cells per instance (instances + 1 counts) and the two cell
+    // lists of the exchange between instances, empty in a run of one.
     std::vector<int> cellsPerInstance;
     std::unique_ptr<CellList> cellListA;
     std::unique_ptr<CellList> cellListB;

@@ -16,8 +16,10 @@
 #include "landuse/multilayer_landuse_entry.h"
 
 Evapotranspiration::Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                                       StatisticFileRecord* statisticRecords, int statisticRecordCount)
+                                       const ParameterTables& tables, StatisticFileRecord* statisticRecords,
+                                       int statisticRecordCount)
     : Submodel(diagnostics, settings, "evapotranspiration", true),
+      tables_(tables),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
@@ -30,9 +32,7 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     grids_.mpiRegions = services.optionalGrid("MPIRegions");
     // The parameters are read and checked here and fixed from now on.
     auto parameters = std::make_unique<EvapotranspirationParameters>();
-    parameters->layerCount = services.run.tables.multilayerLanduse
-                                 ? std::max(1, services.run.tables.multilayerLanduse[1].getLayerCount())
-                                 : 1;
+    parameters->layerCount = tables_.multilayerLanduse ? std::max(1, tables_.multilayerLanduse[1].getLayerCount()) : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
     cells_.build(services.run, grids_.mpiRegions);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/parameter_tables.h"
 #include "evaporation/evapotranspiration_grids.h"
 #include "evaporation/evapotranspiration_parameters.h"
 #include "evaporation/evapotranspiration_state.h"
@@ -44,8 +45,9 @@ class Evapotranspiration : public Submodel {
 public:
     // Reads "[evapotranspiration]" and, when switched on, binds the input
     // grids and creates its own grids and statistics. A failure is thrown:
-    // the exit code (103 for a failure without a code).
-    Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // the exit code (103 for a failure without a code). tables: the
+    // control-file reader's land-use tables, kept for the whole run.
+    Evapotranspiration(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
                        StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.
@@ -181,6 +183,7 @@ private:
     double withdrawFromSoil(int row, int col, double amount);
     void realEvapotranspirationCell(int row, int col, int zone);
 
+    const ParameterTables tables_;  // the control-file reader's: the Hamon factors and the layers
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     std::vector<std::unique_ptr<Statistic>> statistics_;

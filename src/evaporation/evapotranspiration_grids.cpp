@@ -105,9 +105,8 @@ void Evapotranspiration::checkLanduseCells() {
     const bool multilayer = p.method == 1 && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
-    const int count =
-        hamon ? (services.run.tables.landuse ? services.run.tables.landuse[0].getCode() : 0)
-              : (services.run.tables.multilayerLanduse ? services.run.tables.multilayerLanduse[0].getCode() : 0);
+    const int count = hamon ? (tables_.landuse ? tables_.landuse[0].getCode() : 0)
+                            : (tables_.multilayerLanduse ? tables_.multilayerLanduse[0].getCode() : 0);
     cells_.forEach([&](int row, int col) {
         const double value = grid[row][col];
         const int position = static_cast<int>(value);
@@ -124,13 +123,13 @@ void Evapotranspiration::checkLanduseCells() {
     if (hamon) {
         hamonFactor_.assign(classes, 1.0);
         for (int k = 1; k <= count; ++k)
-            hamonFactor_[static_cast<std::size_t>(k)] = services.run.tables.landuse[k].getEtpHamonFactor();
+            hamonFactor_[static_cast<std::size_t>(k)] = tables_.landuse[k].getEtpHamonFactor();
     } else {
         extinction_.assign(classes, 0.3);
         laiScale_.assign(classes, 10.0);
         for (int k = 1; k <= count; ++k) {
-            extinction_[static_cast<std::size_t>(k)] = services.run.tables.multilayerLanduse[k].k_extinct;
-            laiScale_[static_cast<std::size_t>(k)] = services.run.tables.multilayerLanduse[k].LAI_scale;
+            extinction_[static_cast<std::size_t>(k)] = tables_.multilayerLanduse[k].k_extinct;
+            laiScale_[static_cast<std::size_t>(k)] = tables_.multilayerLanduse[k].LAI_scale;
         }
     }
 }

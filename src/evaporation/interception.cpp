@@ -95,8 +95,10 @@ const Interception::CanopyGrid kTableOrder[] = {
 }  // namespace
 
 Interception::Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
+                           const ParameterTables& tables, StatisticFileRecord* statisticRecords,
+                           int statisticRecordCount)
     : Submodel(diagnostics, settings, kModule, true),
+      tables_(tables),
       statisticRecords_(statisticRecords),
       statisticRecordCount_(statisticRecordCount) {
     if (moduleSwitch == 0) return;
@@ -131,14 +133,12 @@ void Interception::construct() {
     writeEntry(diagnostics, "file ", "interzep", ", compiled at ", __DATE__, ", ", __TIME__);
     grids_.mpiRegions = services.optionalGrid("MPIRegions");
     auto parameters = std::make_unique<InterceptionParameters>();
-    parameters->layerCount = services.run.tables.multilayerLanduse
-                                 ? std::max(1, services.run.tables.multilayerLanduse[1].getLayerCount())
-                                 : 1;
-    landuseEntries_ = services.run.tables.landuse ? services.run.tables.landuse[0].getCode() : 0;
+    parameters->layerCount = tables_.multilayerLanduse ? std::max(1, tables_.multilayerLanduse[1].getLayerCount()) : 1;
+    landuseEntries_ = tables_.landuse ? tables_.landuse[0].getCode() : 0;
     readSection(*parameters);
     capacityPerLai_.assign(static_cast<std::size_t>(landuseEntries_) + 1, 0.0);
     for (int k = 1; k <= landuseEntries_; ++k) {
-        const double perLai = services.run.tables.landuse[k].getIntercepCap();
+        const double perLai = tables_.landuse[k].getIntercepCap();
         capacityPerLai_[static_cast<std::size_t>(k)] = perLai >= 0.0 ? perLai : parameters->capacityPerLai;
     }
     parameters_ = std::move(parameters);

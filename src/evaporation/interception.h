@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/parameter_tables.h"
 #include "evaporation/interception_grids.h"
 #include "evaporation/interception_parameters.h"
 #include "evaporation/interception_state.h"
@@ -45,8 +46,9 @@ public:
     // Reads "[interception_model]" (required, exit 17 without it) and, when
     // switched on, binds its input grids and creates its own grids and
     // statistics. A failure is thrown: the exit code (103 for a failure
-    // without a code).
-    Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    // without a code). tables: the control-file reader's land-use tables,
+    // kept for the whole run.
+    Interception(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
                  StatisticFileRecord* statisticRecords, int statisticRecordCount);
     // Deletes the statistics (pending rows written), unregisters and frees
     // the own grids. Never throws.
@@ -111,6 +113,7 @@ private:
     void severalLayers(int row, int col, double input, int zone, double weight);
     void finishStep();
 
+    const ParameterTables tables_;  // the control-file reader's: the capacities and the layers
     StatisticFileRecord* statisticRecords_ = nullptr;
     int statisticRecordCount_ = 0;
     std::vector<ZoneRecord> zoneRecords_;

@@ -5,8 +5,9 @@
 #include "framework/run/part_services.h"
 #include "landuse/landuse_code_check.h"
 
-LanduseModel::LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start)
-    : services_(services), start_(start), vegetation_(services, cursor) {}
+LanduseModel::LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start,
+                           const ParameterTables& tables)
+    : services_(services), start_(start), tables_(tables), vegetation_(services, cursor) {}
 
 LanduseModel::~LanduseModel() {
     // The fix points of the phenology for a later start, unless the run broke off.
@@ -18,21 +19,19 @@ LanduseModel::~LanduseModel() {
 }
 
 void LanduseModel::setUp(int& gridsMade) {
-    ParameterTables& tables = services_.run.tables;
     // Without a grid "landuse" there are no layers and nothing is done.
-    checkLanduseCodes(services_, services_.findGrid("landuse", false), tables.landuse, tables.multilayerLanduse);
-    layers_ = setUpLanduseLayers(services_, tables.multilayerLanduse);
+    checkLanduseCodes(services_, services_.findGrid("landuse", false), tables_.landuse, tables_.multilayerLanduse);
+    layers_ = setUpLanduseLayers(services_, tables_.multilayerLanduse);
     // The layer grids made for a multilayer table join the reader's own.
     gridsMade += static_cast<int>(layers_.createdIndices.size());
     if (layers_.layerCount < 1) return;
     writeEntry(services_.diagnostics(), "generateMultiLayerParameterGrids...");
-    vegetation_.generate(layers_, tables.landuse, start_.day, start_.month, start_.year, gridsMade);
+    vegetation_.generate(layers_, tables_.landuse, start_.day, start_.month, start_.year, gridsMade);
     writeEntry(services_.diagnostics(), "...ok");
 }
 
 void LanduseModel::gridReadAgain(int gridIndex) {
-    refreshLanduseGrid(services_, gridIndex, layers_, services_.run.tables.landuse,
-                       services_.run.tables.multilayerLanduse);
+    refreshLanduseGrid(services_, gridIndex, layers_, tables_.landuse, tables_.multilayerLanduse);
 }
 
 void LanduseModel::connect() { vegetation_.connect(); }

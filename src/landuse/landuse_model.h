@@ -10,13 +10,14 @@
 // brought up to date, and releases it before the reader.
 //
 // The land use works on the reader's services (part_services.h): its grid
-// table, geometry, own rows, row ranges, parameter tables, hour shift, log
-// interval and step date, and on the name of its control file.
+// table, geometry, own rows, row ranges, hour shift, log interval and step
+// date, on the name of its control file and on the reader's land-use tables.
 #ifndef KORVO_LANDUSE_LANDUSE_MODEL_H
 #define KORVO_LANDUSE_LANDUSE_MODEL_H
 
 #include <vector>
 
+#include "controlfile/parameter_tables.h"
 #include "framework/grids/grid.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/run/calendar.h"
@@ -28,10 +29,11 @@ class PartServices;
 
 class LanduseModel {
 public:
-    // services and cursor: the reader's, whose grid table and tables the
-    // land use works on; start: the first day of the run, whose vegetation
-    // the parameter grids hold at the start.
-    LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start);
+    // services, cursor and tables: the reader's, whose grid table and
+    // land-use tables the land use works on; start: the first day of the
+    // run, whose vegetation the parameter grids hold at the start.
+    LanduseModel(PartServices& services, const ControlFileCursor& cursor, StepDate start,
+                 const ParameterTables& tables);
     // Writes the fix points of the phenology for a later start
     // (VegetationGrids::writeFinalStartTimes) while active: not after a run
     // that broke off.
@@ -73,6 +75,7 @@ public:
 private:
     PartServices& services_;
     StepDate start_;
+    const ParameterTables tables_;
     int active_ = 0;
     LanduseLayers layers_;  // no layers without a grid "landuse"
     VegetationGrids vegetation_;

@@ -50,9 +50,9 @@ enum Name {
 
 }  // namespace
 
-SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+SnowModel::SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : Submodel(diagnostics, settings, "snow_model", true) {
+    : Submodel(diagnostics, settings, "snow_model", true), tables_(tables) {
     if (moduleSwitch == 0) return;
     if (moduleSwitch < 0) {
         // A negative switch leaves the model off as 0 does: it registers no
@@ -81,8 +81,7 @@ void SnowModel::setUp(StatisticFileRecord* records, int recordCount) {
     cursor.close();
     createStatistics(p.cell.method, names, records, recordCount);
     p.meltFactor = SeasonalFactor::between(p.RMFMIN, p.RMFMAX);
-    grids_.lookUpInputs(
-        services, services.run.tables.multilayerLanduse ? services.run.tables.multilayerLanduse[1].getLayerCount() : 1);
+    grids_.lookUpInputs(services, tables_.multilayerLanduse ? tables_.multilayerLanduse[1].getLayerCount() : 1);
     if (services.findGrid("ice_firn", false) || services.findGrid("GlacierizedCells", false))
         setUpGlaciers(p.glacier, records, recordCount);
     grids_.lookUpMethodInputs(services, p.cell.method, timeStepMinutes);

@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "controlfile/parameter_tables.h"
 #include "framework/grids/model_cells.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/output/submodel_statistic.h"
@@ -84,8 +85,10 @@ class SnowModel : public Submodel {
 public:
     // Reads "[snow_model]" (required: exit 17 without it) and sets the model
     // up; a failure is thrown: its code, 103 for any other exception.
-    SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
-              int statisticRecordCount);
+    // tables: the control-file reader's land-use tables, kept for the whole
+    // run.
+    SnowModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
+              StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~SnowModel() override;
 
     void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override;
@@ -172,6 +175,7 @@ public:
     static constexpr double kSeasonalOffset = -80.0;       // [day]
 
 private:
+    const ParameterTables tables_;  // the control-file reader's: the albedos and the layers
     std::unique_ptr<const SnowParameters> parameters_ = std::make_unique<SnowParameters>();
     SnowSubbasins subbasins_;
     SnowState state_;

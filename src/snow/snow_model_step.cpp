@@ -126,9 +126,9 @@ void SnowModel::setAlbedo(int r, int c, double T, double storage, double limit) 
     const Grid albedo = grids_.albedo;
     if (storage <= limit) {
         const double position = grids_.landuseLayers[1][r][c];
-        const int count = services.run.tables.landuse ? services.run.tables.landuse[0].code : 0;
+        const int count = tables_.landuse ? tables_.landuse[0].code : 0;
         if (position >= 1.0 && position <= count) {
-            LanduseEntry& entry = services.run.tables.landuse[static_cast<int>(position)];
+            LanduseEntry& entry = tables_.landuse[static_cast<int>(position)];
             const double z = elevationModel[r][c];
             const auto landuseAlbedo = [&] {
                 return entry.getAlbedoOnDate(*diagnostics, services.currentDate.day, services.currentDate.month,

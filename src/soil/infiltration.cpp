@@ -14,8 +14,9 @@
 #include "soil/soil_definitions.h"
 
 Infiltration::Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
-                           StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : SoilModel(diagnostics, settings, statisticRecords, statisticRecordCount) {
+                           const ParameterTables& tables, StatisticFileRecord* statisticRecords,
+                           int statisticRecordCount)
+    : SoilModel(diagnostics, settings, tables, statisticRecords, statisticRecordCount) {
     if (!settings.zoneTables.codeToZone) return;
     // The soil model's destructor runs; the own grids free themselves.
     throwFailureCode(diagnostics, [&] { setUpInfiltration(settings, statisticRecords, statisticRecordCount); });
@@ -82,7 +83,7 @@ void Infiltration::setUpInfiltration(const HandOverSettings& settings, Statistic
         cellSuction_.reserve(static_cast<std::size_t>(cells_.cells.count()));
         if (moduleSwitch != 0)
             cells_.cells.forEach([&](int r, int c) {
-                cellSuction_.push_back(services.run.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
+                cellSuction_.push_back(tables_.soil[static_cast<int>(grids_.soilTypes[r][c])].getSuction());
             });
     }
     infiltration_ = parameters;

@@ -31,7 +31,7 @@
 class Infiltration : public SoilModel {
 public:
     // A failure is thrown as the soil model's are.
-    Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+    Infiltration(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
                  StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~Infiltration() override;
 

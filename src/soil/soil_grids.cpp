@@ -4,18 +4,17 @@
 #include <iterator>
 #include <string>
 
+#include "controlfile/parameter_tables.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/part_services.h"
 #include "landuse/multilayer_landuse_entry.h"
 
-void SoilGrids::lookUp(PartServices& services) {
+void SoilGrids::lookUp(PartServices& services, const ParameterTables& tables) {
     Ks = services.run.gridRegistry->entry(services.requireGrid("hydraulic_conductivity")).grid;
     topographicIndex = services.run.gridRegistry->entry(services.requireGrid("topographic_faktor")).grid;
     soilStorage = services.run.gridRegistry->entry(services.requireGrid("soil_storage")).grid;
     nFK = services.run.gridRegistry->entry(services.requireGrid("available_soil_moisture")).grid;
-    const int layers = services.run.tables.multilayerLanduse
-                           ? std::max(services.run.tables.multilayerLanduse[1].getLayerCount(), 1)
-                           : 1;
+    const int layers = tables.multilayerLanduse ? std::max(tables.multilayerLanduse[1].getLayerCount(), 1) : 1;
     rootDepth.clear();
     for (int layer = 1; layer <= layers; ++layer)
         rootDepth.push_back(

@@ -12,6 +12,7 @@
 #include "framework/run/owned_grid.h"
 
 class PartServices;
+struct ParameterTables;
 
 // The values a cell of a soil grid may hold: beyond them the step runs to inf
 // or nan (an index of 1e30 through the subbasin mean, a field capacity or
@@ -35,8 +36,9 @@ struct SoilGrids {
     // required ones (missing: FATAL entry, exit 33), the optional ones and
     // whether the snow model writes into the runoff array. The input, the
     // lake codes, the infiltration excess and the owned grids are bound
-    // where they are chosen or made.
-    void lookUp(PartServices& services);
+    // where they are chosen or made. The root depths are those of every
+    // land-use layer of tables.multilayerLanduse (one layer without it).
+    void lookUp(PartServices& services, const ParameterTables& tables);
     // The seven slope-stability grids, when every one is registered.
     void lookUpStability(PartServices& services);
 

@@ -31,9 +31,9 @@ const char* const kStatisticTitles[SoilModel::kStatisticCount] = {
 
 }  // namespace
 
-SoilModel::SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings,
+SoilModel::SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
                      StatisticFileRecord* statisticRecords, int statisticRecordCount)
-    : Submodel(diagnostics, settings, "soil_model", true) {
+    : Submodel(diagnostics, settings, "soil_model", true), tables_(tables) {
     if (moduleSwitch == 0) return;
     // On failure the destructor will not run: free what the set-up made.
     constructOrRelease(
@@ -70,7 +70,7 @@ void SoilModel::setUp(StatisticFileRecord* statisticRecords, int statisticRecord
     subbasins_.count = ranking.zoneCount;
     subbasins_.codeToSubbasin = ranking.codeToZone;
     subbasins_.records = ranking.zones;
-    grids_.lookUp(services);
+    grids_.lookUp(services, tables_);
     checkCells();
     setUpFlowTimeZones();
     createStatistics(statisticNames, statisticCodes, statisticRecords, statisticRecordCount, method);
@@ -155,7 +155,7 @@ void SoilModel::checkCells() {
                         r, c, subbasins[c]);
         }
     }
-    const int soilTypeCount = services.run.tables.soil ? services.run.tables.soil[0].getCode() : 0;
+    const int soilTypeCount = tables_.soil ? tables_.soil[0].getCode() : 0;
     cells_.cells.forEach([&](int r, int c) {
         if (cellSubbasinAt(r, c) == 0)
             badCell("the grid zonegrid_soilmodel holds no subbasin code", r, c, grids_.subbasinCodes[r][c]);
@@ -329,8 +329,7 @@ void SoilModel::buildCellTables() {
         cells_.subbasin.push_back(cellSubbasinAt(r, c));
         cells_.zone.push_back(grids_.flowTimes ? static_cast<int>(grids_.flowTimes[r][c]) : 1);
         cells_.weight.push_back(weightAt(r, c));
-        cells_.fillablePorosity.push_back(
-            services.run.tables.soil[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
+        cells_.fillablePorosity.push_back(tables_.soil[static_cast<int>(grids_.soilTypes[r][c])].getFillablePorosity());
         const bool lake = grids_.lakeCodes && grids_.lakeCodes[r][c] > services.run.nodata;
         cells_.noSoil.push_back(isGlacierCell(grids_.iceFirn, r, c, services.run.nodata) || lake ? 1 : 0);
     });

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "controlfile/parameter_tables.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
@@ -61,9 +62,11 @@ class WarmStartFile;
 class SoilModel : public Submodel {
 public:
     // Reads "[soil_model]" and sets the model up. A failure is thrown: its
-    // code (17 without the section), 103 for any other exception.
-    SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, StatisticFileRecord* statisticRecords,
-              int statisticRecordCount);
+    // code (17 without the section), 103 for any other exception. tables:
+    // the control-file reader's soil and land-use tables, kept for the whole
+    // run.
+    SoilModel(DiagnosticsStream* diagnostics, const HandOverSettings& settings, const ParameterTables& tables,
+              StatisticFileRecord* statisticRecords, int statisticRecordCount);
     ~SoilModel() override;
 
     void initTracers(int count, TracerSpec* tracers, StatisticFileRecord* statisticRecords, int recordCount) override;
@@ -119,6 +122,7 @@ public:
     const CellTable& cellTable() const { return cells_; }
 
 protected:
+    const ParameterTables tables_;  // the control-file reader's: the soil types and the layers
     std::unique_ptr<const SoilParameters> parameters_ = std::make_unique<SoilParameters>();
     SoilSubbasins subbasins_;
     SoilState state_;

@@ -169,19 +169,22 @@ TEST(ControlFileReaderStages, HandOverGivesTheSettingsOfTheToyCatchment) {
     EXPECT_FALSE(s.WriteNetcdfGrids);
     EXPECT_EQ(s.InitialStateDirectory, "input/");
     EXPECT_EQ(s.DefaultOutputDirectory, "output/");
-    // The land-use table with its count in entry 0; "landuse1" (the land-use
-    // grid itself) holds table positions: codes 10, 20, 30, 40 are 1 to 4.
-    ASSERT_NE(s.landuseTable, nullptr);
-    EXPECT_EQ(s.landuseTable[0].code, 4);
-    EXPECT_STREQ(s.landuseTable[4].getName(), "water");
+    // The parameter tables stay with the reader, which hands them to the
+    // parts that read them. The land-use table with its count in entry 0;
+    // "landuse1" (the land-use grid itself) holds table positions: codes 10,
+    // 20, 30, 40 are 1 to 4.
+    const ParameterTables& tables = run.reader->parameterTables();
+    ASSERT_NE(tables.landuse, nullptr);
+    EXPECT_EQ(tables.landuse[0].code, 4);
+    EXPECT_STREQ(tables.landuse[4].getName(), "water");
     EXPECT_EQ(run.landuse->layerCount(), 1);
-    // The soil table is handed over with its count in entry 0; "soil_types"
-    // now holds table positions: codes 1 and 2 are positions 1 and 2.
-    ASSERT_NE(s.soilTable, nullptr);
-    EXPECT_EQ(s.soilTable[0].getCode(), 2);
-    EXPECT_EQ(s.soilTable[2].getName(), "loam");
-    EXPECT_EQ(s.irrigationTable, nullptr);
-    EXPECT_EQ(s.multilayerLanduseTable, nullptr);
+    // The soil table with its count in entry 0; "soil_types" now holds table
+    // positions: codes 1 and 2 are positions 1 and 2.
+    ASSERT_NE(tables.soil, nullptr);
+    EXPECT_EQ(tables.soil[0].getCode(), 2);
+    EXPECT_EQ(tables.soil[2].getName(), "loam");
+    EXPECT_EQ(tables.irrigation, nullptr);
+    EXPECT_EQ(tables.multilayerLanduse, nullptr);
     EXPECT_EQ(s.zoneTables.regionCount, 1);  // without a region grid the catchment is one region
 
     // A part constructed with the hand-over sees the same tables.

@@ -66,12 +66,11 @@ TEST_F(ParallelRegionsTest, OneInstanceComputesEveryCellAndEveryLink) {
 
     EXPECT_EQ(f.reader.run.firstRow, 1);
     EXPECT_EQ(f.reader.run.lastRow, 4);
-    ASSERT_NE(f.reader.run.instances.cellsPerInstance, nullptr);
-    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[0], 12);
-    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[1], 0);
-    ASSERT_NE(f.reader.run.instances.cellListA, nullptr);
-    EXPECT_TRUE(f.reader.run.instances.cellListA->cells.empty());
-    EXPECT_TRUE(f.reader.run.instances.cellListB->cells.empty());
+    EXPECT_EQ(regions.cellsPerInstance, (std::vector<int>{12, 0}));
+    ASSERT_NE(regions.cellListA, nullptr);
+    ASSERT_NE(regions.cellListB, nullptr);
+    EXPECT_TRUE(regions.cellListA->cells.empty());
+    EXPECT_TRUE(regions.cellListB->cells.empty());
     EXPECT_EQ(f.gridCount, 1);
 
     const std::string console = f.consoleText();
@@ -85,7 +84,7 @@ TEST_F(ParallelRegionsTest, WithoutRiverLinksEveryCellIsRegular) {
     regions.create(f.reader, f.controlFileName, f.gridCount);
     EXPECT_TRUE(regions.links.empty());
     EXPECT_NE(f.consoleText().find("MPI regular cells: 12\nMPI river cells: 0"), std::string::npos);
-    EXPECT_EQ(f.reader.run.instances.cellsPerInstance[0], 12);
+    EXPECT_EQ(regions.cellsPerInstance.at(0), 12);
 }
 
 // The run-length code and the halo are grids of the whole rectangle that no

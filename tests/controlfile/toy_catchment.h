@@ -67,7 +67,8 @@ public:
     // One call of readNextStage, with the land use's set-up before it when due.
     int readStage(bool& done) {
         if (reader->landuseSetUpNext()) {
-            landuse = std::make_unique<LanduseModel>(reader->services, reader->cursor, reader->settings().start);
+            landuse = std::make_unique<LanduseModel>(reader->services, reader->cursor, reader->settings().start,
+                                                     reader->parameterTables());
             reader->whenGridReadAgain([this](int index) { landuse->gridReadAgain(index); });
             int gridsMade = 0;
             try {

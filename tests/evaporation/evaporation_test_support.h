@@ -113,7 +113,7 @@ public:
         settings.start.day = 1;
         settings.end.day = 31;
         settings.start.hour = settings.end.hour = 24;
-        settings.landuseTable = landuse_.data();
+        tables.landuse = landuse_.data();
     }
 
     // Registers the grid `name` (or refills it) with `value` in every cell.
@@ -135,7 +135,7 @@ public:
         settings.internFileName = directory.write("run.ctl.intern", text);
         int code = 0;
         try {
-            model = std::make_unique<Evapotranspiration>(diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Evapotranspiration>(diag.stream(), settings, tables, nullptr, 0);
         } catch (int thrown) {
             code = thrown;
         }
@@ -159,6 +159,7 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
+    ParameterTables tables;  // the parameter tables a reader would hand the model
     std::unique_ptr<Evapotranspiration> model;
 };
 

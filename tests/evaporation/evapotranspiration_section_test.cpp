@@ -156,7 +156,7 @@ TEST(EvaporationSection, SingleLayerMethodsRefuseLayeredVegetation) {
     std::vector<MultilayerLanduseEntry> multilayer(2);
     multilayer[0].code = 1;
     multilayer[1].layerCount = 2;
-    m.settings.multilayerLanduseTable = multilayer.data();
+    m.tables.multilayerLanduse = multilayer.data();
     // The value after the method is no number: the check comes first.
     EXPECT_EQ(m.create(Section().set(3, "3").set(4, "none")), 44);
     EXPECT_EQ(m.entries(0).at(0).rfind(m.inFile("FATAL: ;---------------------- error in evapotranspiration model "
@@ -229,7 +229,7 @@ TEST(EvaporationSection, OwnGridsPerLayerAndSwitchedOff) {
         std::vector<MultilayerLanduseEntry> multilayer(2);
         multilayer[0].code = 1;
         multilayer[1].layerCount = 2;
-        m.settings.multilayerLanduseTable = multilayer.data();
+        m.tables.multilayerLanduse = multilayer.data();
         m.add("landuse", 1.0);
         for (const char* name : {"landuse", "leaf_area_index", "root_depth", "vegetation_coverage_degree",
                                  "SurfaceCanopyResistance", "SurfaceIntercepResistance", "RoughnessLength"})

@@ -327,7 +327,7 @@ TEST(EvaporationStep, TwoLayersOnAnHourlyStep) {
     multilayer[1].layerCount = 2;
     multilayer[1].k_extinct = 0.4;
     multilayer[1].LAI_scale = 8.0;
-    m.settings.multilayerLanduseTable = multilayer.data();
+    m.tables.multilayerLanduse = multilayer.data();
     m.add("landuse", 1.0);
     m.add("landuse2", 1.0);
     m.at("landuse2", 2) = -9999.0;

@@ -32,7 +32,7 @@ struct TwoLayers {
     explicit TwoLayers(InterceptionModel& m) {
         table[0].code = 1;
         table[1].layerCount = 2;
-        m.settings.multilayerLanduseTable = table.data();
+        m.tables.multilayerLanduse = table.data();
         for (const char* base : {"landuse", "leaf_area_index", "root_depth", "vegetation_coverage_degree",
                                  "SurfaceCanopyResistance", "SurfaceIntercepResistance", "RoughnessLength"})
             m.add(std::string(base) + "2", m.at(std::string(base) + "1", 1));

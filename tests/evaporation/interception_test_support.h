@@ -84,7 +84,7 @@ public:
     int createInterception(const std::string& text) {
         settings.internFileName = directory.write("interception.ctl.intern", text);
         try {
-            interception = std::make_unique<Interception>(diag.stream(), settings, nullptr, 0);
+            interception = std::make_unique<Interception>(diag.stream(), settings, tables, nullptr, 0);
         } catch (int thrown) {
             return thrown;
         }

@@ -57,7 +57,7 @@ struct Column {
                 t.at("leaf_area_index1", r, c) = 1.0 + r + c;
             }
         t.at("available_soil_moisture", 2, 1) = 0.0;  // a cell without plant-available water
-        t.settings.landuseTable = landuse.data();
+        t.tables.landuse = landuse.data();
         t.settings.latitude = 47.0;
         t.settings.longitude = 9.5;
         t.settings.referenceMeridian = 15.0;
@@ -66,8 +66,8 @@ struct Column {
                                      interception_test::InterceptionSection(method).text() + soilSection() +
                                      infiltrationSection();
         t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
-        evaporation = std::make_unique<Evapotranspiration>(t.diag.stream(), t.settings, nullptr, 0);
-        interception = std::make_unique<Interception>(t.diag.stream(), t.settings, nullptr, 0);
+        evaporation = std::make_unique<Evapotranspiration>(t.diag.stream(), t.settings, t.tables, nullptr, 0);
+        interception = std::make_unique<Interception>(t.diag.stream(), t.settings, t.tables, nullptr, 0);
         interception->setSnowThresholds(0.0, 1.0);
         evaporation->connectInterception();
         EXPECT_EQ(t.create(sections), 0) << t.console();

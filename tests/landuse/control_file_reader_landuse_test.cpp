@@ -61,7 +61,7 @@ Rows perLanduse(const std::vector<double>& value) {
 TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate) {
     ToyRun run;
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const LanduseEntry* table = run.reader->services.run.tables.landuse;
+    const LanduseEntry* table = run.reader->parameterTables().landuse;
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table[0].code, 4);
     const char* names[] = {"", "forest", "grassland", "crop", "water"};
@@ -70,7 +70,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentGetsOneVegetationLayerForTheStartDate
         EXPECT_STREQ(table[i].getName(), names[i]);
     }
     EXPECT_EQ(table[3].getMethod(), kLanduseLineForm);
-    EXPECT_EQ(run.reader->services.run.tables.multilayerLanduse, nullptr);
+    EXPECT_EQ(run.reader->parameterTables().multilayerLanduse, nullptr);
     EXPECT_NE(run.console().find("10 replaced by 1 ...\n20 replaced by 2 ...\n30 replaced by 3 ...\n"
                                  "40 replaced by 4 ...\n"),
               std::string::npos);
@@ -110,7 +110,7 @@ TEST(ControlFileReaderLanduse, ToyCatchmentWithMultilayerLandUseGetsTwoLayers) {
     const std::string multilayer = readFile(toyDirectory() + "/multilayer_landuse.ctl");
     ToyRun run(replaced(ToyRun::toyControlText(), "[landuse_table]", multilayer + "[landuse_table]"));
     ASSERT_EQ(run.runStages(), 0) << run.console();
-    const MultilayerLanduseEntry* types = run.reader->services.run.tables.multilayerLanduse;
+    const MultilayerLanduseEntry* types = run.reader->parameterTables().multilayerLanduse;
     ASSERT_NE(types, nullptr);
     ASSERT_EQ(types[0].code, 4);
     EXPECT_EQ(types[1].k_extinct, 0.4);

@@ -264,7 +264,7 @@ TEST(ControlFileReaderIrrigation, RunReaderReadsNoIrrigation) {
     korvo_test::ToyRun run(korvo_test::ToyRun::toyControlText() + "\n[irrigation]\n1\n[irrigation_table]\nbroken\n");
     ASSERT_EQ(run.runStages(), 0) << run.console();
     EXPECT_EQ(run.reader->irrigationSwitch(), 0);
-    EXPECT_EQ(run.reader->services.run.tables.irrigation, nullptr);
+    EXPECT_EQ(run.reader->parameterTables().irrigation, nullptr);
     EXPECT_EQ(run.console().find("check_irrig_Codes"), std::string::npos);
 }
 
@@ -274,8 +274,8 @@ TEST(ControlFileReaderIrrigation, VariantTwoReadsAndChecksTheTable) {
     file.open(kFourMethods);
     file.reader.readIrrigation(2);
     EXPECT_EQ(file.reader.irrigationSwitch(), 1);
-    ASSERT_NE(file.reader.services.run.tables.irrigation, nullptr);
-    EXPECT_EQ(file.reader.services.run.tables.irrigation[2].scheduleCount, 4);
+    ASSERT_NE(file.reader.parameterTables().irrigation, nullptr);
+    EXPECT_EQ(file.reader.parameterTables().irrigation[2].scheduleCount, 4);
     EXPECT_EQ(file.thrown([&] { file.reader.reportIrrigationRuleError(3); }), 29);
     EXPECT_TRUE(korvo_test::lastEntryIs(file.console.str(), std::string("irrigation description for irrigation type 3 "
                                                                         "is wrong ") +

@@ -264,7 +264,7 @@ public:
     int create(const std::string& text) {
         settings.internFileName = directory.write("run.ctl.intern", text);
         try {
-            model = std::make_unique<SnowModel>(diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<SnowModel>(diag.stream(), settings, tables, nullptr, 0);
         } catch (int thrown) {
             return thrown;
         }
@@ -293,6 +293,7 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
+    ParameterTables tables;  // the parameter tables a reader would hand the model
     std::unique_ptr<SnowModel> model;
 
 private:

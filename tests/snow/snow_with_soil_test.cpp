@@ -27,7 +27,7 @@ std::unique_ptr<SnowModel> startSnowAndSoil(SoilCatchment& t, const std::string&
     const std::string sections =
         snow.text() + glacierSection + soil_test::soilSection() + soil_test::infiltrationSection();
     t.settings.internFileName = t.dir.write("run.ctl.intern", sections);
-    auto model = std::make_unique<SnowModel>(t.diag.stream(), t.settings, nullptr, 0);
+    auto model = std::make_unique<SnowModel>(t.diag.stream(), t.settings, t.tables, nullptr, 0);
     model->bindInputGrids(false);
     EXPECT_EQ(t.create(sections), 0) << t.console();
     EXPECT_EQ(t.model->grids().input, model->grids().outflow.get());

@@ -121,7 +121,7 @@ public:
         settings.lastRow = rows;
         settings.cellsize = 1000.0;
         settings.nodata = N;
-        settings.soilTable = soilTable_.data();
+        tables.soil = soilTable_.data();
         settings.start.year = settings.end.year = 2020;
         settings.start.month = settings.end.month = 1;
         settings.start.day = 1;
@@ -163,7 +163,7 @@ public:
     int create(const std::string& sections) {
         settings.internFileName = dir.write("run.ctl.intern", sections);
         try {
-            model = std::make_unique<Infiltration>(diag.stream(), settings, nullptr, 0);
+            model = std::make_unique<Infiltration>(diag.stream(), settings, tables, nullptr, 0);
         } catch (int code) {
             return code;
         }
@@ -181,6 +181,7 @@ public:
     korvo_test::WorkingDir working{dir.path()};
     CapturedDiagnostics diag;
     HandOverSettings settings;
+    ParameterTables tables;  // the parameter tables a reader would hand the model
     std::unique_ptr<Infiltration> model;
 
 private:

@@ -460,7 +460,7 @@ TEST(SoilSetUp, InputGridFollowsTheOrderOfInterceptionAndSnow) {
         t.add("snowcover_outflow", 1.0);
         t.add("throughfall0", 2.0);
         t.settings.internFileName = t.dir.write("run.ctl.intern", soilSection() + infiltrationSection());
-        Infiltration model(t.diag.stream(), t.settings, nullptr, 0);
+        Infiltration model(t.diag.stream(), t.settings, t.tables, nullptr, 0);
         model.selectInputGrid(interceptionFirst);
         EXPECT_EQ(model.grids().input, t.grid(interceptionFirst ? "snowcover_outflow" : "throughfall0"));
         model.selectInputGrid(!interceptionFirst);  // chosen once

@@ -24,14 +24,16 @@ public:
 
     // The reader of the control file `controlFileName`; it fills the grid
     // table (entries 0..1000) and registers its statistics in the records.
+    // The factory remembers it: the parts it creates later read the
+    // reader's parameter tables.
     virtual std::unique_ptr<ControlFileReaderPart> createControlFileReader(DiagnosticsStream* diagnostics,
                                                                            const std::string& controlFileName,
                                                                            StatisticFileRecord* statisticRecords,
                                                                            int statisticRecordCount,
                                                                            GridRegistry* gridRegistry);
     // The land use of the run, while `reader` reads the control file: it
-    // works on the reader's grid registry and parameter tables
-    // (ControlFileReaderPart::landuseServices). Null: no land use (a reader
+    // works on the reader's grid registry (ControlFileReaderPart::
+    // landuseServices) and parameter tables. Null: no land use (a reader
     // without them).
     virtual std::unique_ptr<LandusePart> createLanduse(ControlFileReaderPart& reader);
     // Interpolator of the variable `name`; its result grid goes to the free
@@ -56,6 +58,11 @@ public:
     // find their lakes among its reservoirs.
     virtual std::unique_ptr<DataAssimilationPart> createDataAssimilation(const PartArguments& arguments,
                                                                          RoutingPart* routing);
+
+private:
+    // The reader createControlFileReader made last (owned by the
+    // application, which deletes it after every other part), or null.
+    ControlFileReaderPart* reader_ = nullptr;
 };
 
 #endif

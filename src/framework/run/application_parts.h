@@ -74,9 +74,9 @@ public:
 };
 
 // What the land use works on while the control file is read: the reader's
-// services (part_services.h: its grid table, geometry and parameter tables),
-// its cursor (control_file_cursor.h: the control file's name) and the first
-// day of the run as read. Both belong to the reader and last as long as it.
+// services (part_services.h: its grid table and geometry), its cursor
+// (control_file_cursor.h: the control file's name) and the first day of the
+// run as read. Both belong to the reader and last as long as it.
 struct LanduseServices {
     PartServices* services = nullptr;  // none: a reader without land use
     const ControlFileCursor* cursor = nullptr;

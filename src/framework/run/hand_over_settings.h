@@ -6,6 +6,8 @@
 //
 // Arrays and tables are handed over by reference: the control-file reader
 // keeps owning them and frees them when it is deleted; nobody else frees them.
+// The parameter tables do not pass here: the part factory hands them to the
+// parts that read them.
 #ifndef KORVO_FRAMEWORK_HAND_OVER_SETTINGS_H
 #define KORVO_FRAMEWORK_HAND_OVER_SETTINGS_H
 
@@ -17,11 +19,6 @@
 
 class GridRegistry;
 struct RunServices;
-class LanduseEntry;
-class SoilEntry;
-class IrrigationEntry;
-class MultilayerLanduseEntry;
-class CellList;  // cell list of the parallel-region set-up
 
 struct HandOverSettings {
     std::string internFileName;  // the control file after symbol substitution
@@ -71,23 +68,12 @@ struct HandOverSettings {
     long long modelStepMinutes = 0;
     std::string modelStepOrigin;  // where modelStepMinutes comes from, for messages
 
-    // Parameter tables, each indexed from 1 with the count in entry 0 (or none)
-    LanduseEntry* landuseTable = nullptr;
-    SoilEntry* soilTable = nullptr;
-    IrrigationEntry* irrigationTable = nullptr;
-    MultilayerLanduseEntry* multilayerLanduseTable = nullptr;
-
     // Output key block of "[output_interval]"
     bool WriteAsciiGrids = false;
     bool WriteDoubleGrids = false;
     bool WriteNetcdfGrids = false;
     std::string InitialStateDirectory;   // put in front of relative names of files read at start
     std::string DefaultOutputDirectory;  // put in front of relative output file names
-
-    // Parallel-region set-up
-    int* cellsPerInstance = nullptr;  // instances + 1 counts
-    CellList* cellListA = nullptr;
-    CellList* cellListB = nullptr;
 
     // Not from the reader: the application's grid table, and the record of
     // the run (run_services.h) the application builds once from these

@@ -1,11 +1,11 @@
 // What a model part works with besides its own parameters and state. The
 // part of it every part of the run shares is `run` (run_services.h: the
-// model grid and zone tables, the grid registry, the output settings, the
-// parameter tables and the instances), which the application builds once;
-// the rest is the part's own: its run clock (the period, its hour shift and
-// the date of its step), its grid and stack files and its grid output. A
-// part is handed one record and passes it on to the helpers it calls; a
-// helper takes the record (or the one service it needs), never the part.
+// model grid and zone tables, the grid registry, the output settings and
+// the instances), which the application builds once; the rest is the
+// part's own: its run clock (the period, its hour shift and the date of its
+// step), its grid and stack files and its grid output. A part is handed one
+// record and passes it on to the helpers it calls; a helper takes the
+// record (or the one service it needs), never the part.
 //
 // The record's grid files and grid output belong to the part that holds it
 // and last as long as it: the netCDF files its writer has created and its
@@ -147,9 +147,9 @@ public:
     void connectOutputGrids();
 
     // What every part of the run shares (run_services.h): the model grid,
-    // the zone tables, the grid registry, the output settings, the
-    // parameter tables and the instances. The application's record, or the
-    // record's own while none is given.
+    // the zone tables, the grid registry, the output settings and the
+    // instances. The application's record, or the record's own while none
+    // is given.
     RunServices& run;
     // The run clock of the part: its period and the date of its step.
     StepDate currentDate;

@@ -1,29 +1,14 @@
 // Plain records of values that every model part holds beside its grid
-// geometry: the parameter tables, the output settings, the instances of a
-// parallel run and the run period. The control-file reader fills them;
-// the application keeps the first three in the run's shared record
-// (RunServices), each part its own run period (PartServices).
+// geometry: the output settings, the instances of a parallel run and the run
+// period. The control-file reader fills them; the application keeps the
+// first two in the run's shared record (RunServices), each part its own
+// run period (PartServices).
 #ifndef KORVO_FRAMEWORK_PART_SETTINGS_H
 #define KORVO_FRAMEWORK_PART_SETTINGS_H
 
 #include <string>
 
 #include "framework/run/calendar.h"
-
-class LanduseEntry;
-class SoilEntry;
-class IrrigationEntry;
-class MultilayerLanduseEntry;
-class CellList;
-
-// Parameter tables of the control file, each indexed from 1 with the count in
-// entry 0 (or absent). Owned by the control-file reader.
-struct ParameterTables {
-    MultilayerLanduseEntry* multilayerLanduse = nullptr;
-    LanduseEntry* landuse = nullptr;
-    SoilEntry* soil = nullptr;
-    IrrigationEntry* irrigation = nullptr;
-};
 
 // The output key block of "[output_interval]" and the "[output_list]".
 struct OutputSettings {
@@ -38,13 +23,10 @@ struct OutputSettings {
     int* list = nullptr;  // subbasin codes from index 1; element 0 holds the count
 };
 
-// The instances of a parallel run and their cell lists; a run is one instance.
+// The instances of a parallel run; a run is one instance.
 struct Instances {
     int rank = 0;  // instance number
     int count = 1;
-    int* cellsPerInstance = nullptr;  // count + 1 counts; owned by the control-file reader
-    CellList* cellListA = nullptr;
-    CellList* cellListB = nullptr;
 };
 
 // The period of the run ("[model_time]") and where in its step a data time

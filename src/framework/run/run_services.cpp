@@ -24,9 +24,6 @@ void RunServices::takeConstructionSettings(const HandOverSettings& settings) {
     output.WriteNetcdfGrids = settings.WriteNetcdfGrids;
     output.InitialStateDirectory = settings.InitialStateDirectory;
     output.DefaultOutputDirectory = settings.DefaultOutputDirectory;
-    instances.cellsPerInstance = settings.cellsPerInstance;
-    instances.cellListA = settings.cellListA;
-    instances.cellListB = settings.cellListB;
 }
 
 void RunServices::takeHandOver(const HandOverSettings& settings) {
@@ -44,9 +41,5 @@ void RunServices::takeHandOver(const HandOverSettings& settings) {
     yll = settings.yll;
     cellsize = settings.cellsize;
     nodata = settings.nodata;
-    tables.landuse = settings.landuseTable;
-    tables.soil = settings.soilTable;
-    tables.irrigation = settings.irrigationTable;
-    tables.multilayerLanduse = settings.multilayerLanduseTable;
     zoneTables.relCellArea = gridRegistry ? gridRegistry->optional("RelCellArea") : nullptr;
 }

@@ -1,11 +1,11 @@
 // What every part of a run shares: the model grid (geometry and zone
-// tables), the grid registry, the output settings, the parameter tables and
-// the instances of the run. The application builds one record from the
-// control file's hand-over and hands it to every part it creates
-// (HandOverSettings::runServices); the control-file reader fills a record of
-// its own while it reads, and a part built without the application's record
-// (in a test) gets one of its own from the hand-over it is given. Only the
-// record's owner writes it: the parts read it.
+// tables), the grid registry, the output settings and the instances of the
+// run. The application builds one record from the control file's hand-over
+// and hands it to every part it creates (HandOverSettings::runServices);
+// the control-file reader fills a record of its own while it reads, and a
+// part built without the application's record (in a test) gets one of its
+// own from the hand-over it is given. Only the record's owner writes it:
+// the parts read it.
 #ifndef KORVO_FRAMEWORK_RUN_SERVICES_H
 #define KORVO_FRAMEWORK_RUN_SERVICES_H
 
@@ -17,13 +17,12 @@
 class GridRegistry;
 
 struct RunServices {
-    // The write flags, the two directories and the parallel-region values
-    // of the hand-over.
+    // The write flags and the two directories of the hand-over.
     void takeConstructionSettings(const HandOverSettings& settings);
     // The construction settings and the output list (its element 0
     // receives the count), the grid registry, the zone and region tables,
-    // the geometry, the parameter tables and zoneTables.relCellArea (the
-    // grid "RelCellArea" when registered).
+    // the geometry and zoneTables.relCellArea (the grid "RelCellArea" when
+    // registered).
     void takeHandOver(const HandOverSettings& settings);
 
     // The model grid as the record holds it.
@@ -40,7 +39,6 @@ struct RunServices {
     double nodata = 0.0;
     ZoneTables zoneTables;
     // The settings handed over.
-    ParameterTables tables;
     OutputSettings output;
     Instances instances;
     GridRegistry* gridRegistry = nullptr;  // the application's grid table
