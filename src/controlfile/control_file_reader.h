@@ -31,7 +31,6 @@
 #include "controlfile/control_file_grids.h"
 #include "controlfile/hydrologic_response_units.h"
 #include "controlfile/parallel_regions.h"
-#include "controlfile/parameter_tables.h"
 #include "controlfile/region_grids.h"
 #include "coupling/external_coupling.h"
 #include "framework/grids/grid.h"
@@ -39,6 +38,7 @@
 #include "framework/run/calendar.h"
 #include "framework/run/hand_over_settings.h"
 #include "framework/run/model_object.h"
+#include "landuse/parameter_tables.h"
 
 struct StatisticFileRecord;
 

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/parameter_tables.h"
 #include "evaporation/evapotranspiration_grids.h"
 #include "evaporation/evapotranspiration_parameters.h"
 #include "evaporation/evapotranspiration_state.h"
@@ -36,6 +35,7 @@
 #include "framework/run/last_result.h"
 #include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
+#include "landuse/parameter_tables.h"
 struct PartConnections;
 struct StatisticFileRecord;
 

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/parameter_tables.h"
 #include "evaporation/interception_grids.h"
 #include "evaporation/interception_parameters.h"
 #include "evaporation/interception_state.h"
@@ -34,6 +33,7 @@
 #include "framework/run/calendar.h"
 #include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
+#include "landuse/parameter_tables.h"
 
 struct InterceptionLayer;
 struct SnowCanopyRecord;

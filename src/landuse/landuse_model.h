@@ -17,11 +17,11 @@
 
 #include <vector>
 
-#include "controlfile/parameter_tables.h"
 #include "framework/grids/grid.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/run/calendar.h"
 #include "landuse/landuse_layer_grids.h"
+#include "landuse/parameter_tables.h"
 #include "landuse/vegetation_grids.h"
 
 class ControlFileCursor;

@@ -48,7 +48,6 @@
 #include <utility>
 #include <vector>
 
-#include "controlfile/parameter_tables.h"
 #include "framework/grids/model_cells.h"
 #include "framework/hydrology/root_zone_change.h"
 #include "framework/output/submodel_statistic.h"
@@ -58,6 +57,7 @@
 #include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
 #include "framework/text/stream_scan.h"
+#include "landuse/parameter_tables.h"
 #include "snow/snow_cell.h"
 #include "snow/snow_grids.h"
 #include "snow/snow_parameters.h"

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <string>
 
-#include "controlfile/parameter_tables.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/part_services.h"
 #include "landuse/multilayer_landuse_entry.h"
+#include "landuse/parameter_tables.h"
 
 void SoilGrids::lookUp(PartServices& services, const ParameterTables& tables) {
     Ks = services.run.gridRegistry->entry(services.requireGrid("hydraulic_conductivity")).grid;

@@ -42,7 +42,6 @@
 #include <string>
 #include <vector>
 
-#include "controlfile/parameter_tables.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
@@ -51,6 +50,7 @@
 #include "framework/output/submodel_statistic.h"
 #include "framework/run/calendar.h"
 #include "framework/run/submodel.h"
+#include "landuse/parameter_tables.h"
 #include "soil/soil_cell.h"
 #include "soil/soil_grids.h"
 #include "soil/soil_parameters.h"

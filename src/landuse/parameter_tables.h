@@ -1,10 +1,12 @@
-// The parameter tables of the control file: the control-file reader reads
+// The parameter tables of the control file: the land-use, multilayer
+// land-use and irrigation tables of the land use, and the soil table (its
+// type and parser stay with the control file). The control-file reader reads
 // them (stages 3 to 5) and owns them for the whole run. The part factory
 // hands a copy of this record to every part that reads a table when it
 // builds the part; the tables themselves stay the reader's, and nobody else
 // frees them.
-#ifndef KORVO_CONTROLFILE_PARAMETER_TABLES_H
-#define KORVO_CONTROLFILE_PARAMETER_TABLES_H
+#ifndef KORVO_LANDUSE_PARAMETER_TABLES_H
+#define KORVO_LANDUSE_PARAMETER_TABLES_H
 
 class LanduseEntry;
 class SoilEntry;
