@@ -65,7 +65,7 @@ std::vector<int> checkCellSizes(PartServices& services, int& readerGridCount) {
                                   GridMemory::storedColumns(y.grid, i, services.run.ncols),
                                   GridMemory::storedColumns(a.grid, i, services.run.ncols)};
         for (int j = 1; j <= services.run.ncols; ++j) {
-            if (!insideZoneGrid(services, i, j)) {
+            if (!insideZoneGrid(services.run, i, j)) {
                 int k = 0;
                 for (Grid grid : {x.grid, y.grid, a.grid}) {
                     if (j >= held[k].first && j <= held[k].last) grid[i][j] = services.run.nodata;
@@ -131,8 +131,8 @@ void makeCoordinateGrids(PartServices& services, int& readerGridCount) {
             double west = 0.0;  // width of the cells west of column j [cells]
             for (int j = 1; j <= services.run.ncols; ++j) {
                 const double width = relative(sizes[j]);
-                coordX[i][j] =
-                    insideZoneGrid(services, i, j) ? services.run.xll + c * (west + 0.5 * width) : services.run.nodata;
+                coordX[i][j] = insideZoneGrid(services.run, i, j) ? services.run.xll + c * (west + 0.5 * width)
+                                                                  : services.run.nodata;
                 west += width;
             }
         }
@@ -142,8 +142,8 @@ void makeCoordinateGrids(PartServices& services, int& readerGridCount) {
             double south = 0.0;  // height of the cells south of row i [cells]
             for (int i = services.run.nrows; i >= 1; --i) {
                 const double height = relative(HeldRow(sizeY, i, services.run.ncols, services.run.nodata)[j]);
-                coordY[i][j] = insideZoneGrid(services, i, j) ? services.run.yll + c * (south + 0.5 * height)
-                                                              : services.run.nodata;
+                coordY[i][j] = insideZoneGrid(services.run, i, j) ? services.run.yll + c * (south + 0.5 * height)
+                                                                  : services.run.nodata;
                 south += height;
             }
         }

@@ -54,7 +54,7 @@ void ControlFileGrids::accumulateStatistics() {
         const int lastRow = std::min(entry.lastRow, services_.run.nrows);
         for (int r = firstRow; r <= lastRow; ++r) {
             if (!entry.grid[r] || !zone[r]) continue;
-            const ColumnRange columns = catchmentColumns(services_, r);
+            const ColumnRange columns = catchmentColumns(services_.run, r);
             for (int c = columns.first; c <= columns.last; ++c) {
                 const double code = zone[r][c];
                 if (code == nodata || code < 0.0 || code > services_.run.zoneTables.maxZoneCode) continue;

@@ -55,9 +55,9 @@ template <typename Visit>
 void forOwnCells(PartServices& services, Visit visit) {
     const Grid regions = services.optionalGrid("MPIRegions");
     for (int r = std::max(services.run.firstRow, 1); r <= std::min(services.run.lastRow, services.run.nrows); ++r) {
-        const ColumnRange columns = catchmentColumns(services, r);
+        const ColumnRange columns = catchmentColumns(services.run, r);
         for (int c = columns.first; c <= columns.last; ++c)
-            if (insideZoneGrid(services, r, c) && (!regions || regions[r][c] == services.run.instances.rank))
+            if (insideZoneGrid(services.run, r, c) && (!regions || regions[r][c] == services.run.instances.rank))
                 visit(r, c);
     }
 }

@@ -88,7 +88,7 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
     long long regularCount = 0;
     for (int i = 1; i <= nrows; ++i) {
         for (int j = 1; j <= ncols; ++j) {
-            if (!insideZoneGrid(services, i, j)) continue;
+            if (!insideZoneGrid(services.run, i, j)) continue;
             const int link = linkNumber(services, riverLinks, riverFile, i, j);
             if (link < 0)
                 ++regularCount;
@@ -139,7 +139,7 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
     int current = instances - 1;
     for (int i = 1; i <= nrows; ++i) {
         for (int j = 1; j <= ncols; ++j) {
-            if (!insideZoneGrid(services, i, j)) continue;
+            if (!insideZoneGrid(services.run, i, j)) continue;
             regions[i][j] = current;
             if (linkNumber(services, riverLinks, riverFile, i, j) >= 0) continue;
             if (--target[static_cast<std::size_t>(current)] == 0 && current > 0) --current;
@@ -170,7 +170,7 @@ void ParallelRegions::create(PartServices& services, const std::string& controlF
     cellsPerInstance.assign(static_cast<std::size_t>(instances) + 1, 0);
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j)
-            if (insideZoneGrid(services, i, j) && regions[i][j] > nodata && regions[i][j] <= instances)
+            if (insideZoneGrid(services.run, i, j) && regions[i][j] > nodata && regions[i][j] <= instances)
                 ++cellsPerInstance[static_cast<std::size_t>(regions[i][j])];
     cellListA = std::make_unique<CellList>();
     cellListB = std::make_unique<CellList>();

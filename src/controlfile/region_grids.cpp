@@ -146,7 +146,7 @@ void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tabl
     int maxCode = 0;
     for (int i = 1; i <= services.run.nrows; ++i) {
         for (int j = 1; j <= services.run.ncols; ++j) {
-            if (!insideZoneGrid(services, i, j)) continue;
+            if (!insideZoneGrid(services.run, i, j)) continue;
             const double value = region[i][j];
             if (!(value >= 1 && value < kMaxRegionCode + 1.0)) {
                 failWithEntry(diag, exit_code::kZoneCodeRange, "FATAL: invalid region code in ", entry.fileName,
@@ -174,7 +174,7 @@ void rankRegions(PartServices& services, int regionGridIndex, RegionTables& tabl
     std::vector<double> columnSums(static_cast<std::size_t>(count) + 1, 0.0);
     for (int i = 1; i <= services.run.nrows; ++i) {
         for (int j = 1; j <= services.run.ncols; ++j) {
-            if (!insideZoneGrid(services, i, j) || !(region[i][j] > services.run.nodata)) continue;
+            if (!insideZoneGrid(services.run, i, j) || !(region[i][j] > services.run.nodata)) continue;
             const std::size_t k = static_cast<std::size_t>(tables.codeMap[static_cast<std::size_t>(region[i][j])]);
             rowSums[k] += i;
             columnSums[k] += j;
@@ -206,13 +206,13 @@ void generateRegionWeights(PartServices& services, double transitionDistance, co
 
     for (int i = 1; i <= services.run.nrows; ++i)
         for (int j = 1; j <= services.run.ncols; ++j)
-            if (!insideZoneGrid(services, i, j)) R1[i][j] = nodata;
+            if (!insideZoneGrid(services.run, i, j)) R1[i][j] = nodata;
 
     // The search never needs to reach beyond the grid.
     const double reach = std::min(D, static_cast<double>(services.run.nrows + services.run.ncols));
     for (int i = 1; i <= services.run.nrows; ++i) {
         for (int j = 1; j <= services.run.ncols; ++j) {
-            if (!insideZoneGrid(services, i, j)) {
+            if (!insideZoneGrid(services.run, i, j)) {
                 for (Grid grid : {grids.weights1, grids.regions2, grids.weights2, grids.regions3, grids.weights3})
                     if (grid) grid[i][j] = nodata;
                 continue;
@@ -240,7 +240,7 @@ double makeRegionWeightGrids(PartServices& services, ControlFileCursor& cursor, 
     if (r1.created)
         for (int i = 1; i <= services.run.nrows; ++i)
             for (int j = 1; j <= services.run.ncols; ++j)
-                r1.grid[i][j] = insideZoneGrid(services, i, j) ? 1.0 : services.run.nodata;
+                r1.grid[i][j] = insideZoneGrid(services.run, i, j) ? 1.0 : services.run.nodata;
 
     const double transitionDistance = readTransitionDistance(cursor);
     rankRegions(services, r1.index, tables);

@@ -72,7 +72,7 @@ int makeSoilGrids(PartServices& services, const SoilEntry* soilTable, int& reade
             for (int j = held.first; j <= held.last; ++j) {
                 double& cell = grid[i][j];
                 cell = services.run.nodata;
-                if (!insideZoneGrid(services, i, j)) continue;
+                if (!insideZoneGrid(services.run, i, j)) continue;
                 const SoilEntry& soil = entryAt(services.diagnostics(), soilTable, soilTypes, i, j);
                 if (k == 0) {
                     const bool hasDepth =

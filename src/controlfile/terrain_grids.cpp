@@ -116,7 +116,7 @@ int makeSlopeAndAspect(PartServices& services, int& readerGridCount) {
     ScopedGrid aspectWork(services.memory, 1, services.run.nrows, services.run.ncols, services.run.nrows);
     Grid slope = slopeWork.get();
     Grid aspect = aspectWork.get();
-    const ModelGridGeometry geometry = services.gridGeometry();
+    const ModelGridGeometry geometry = services.run.gridGeometry();
     const double c = services.run.cellsize;
     for (int i = 1; i <= services.run.nrows; ++i) {
         for (int j = 1; j <= services.run.ncols; ++j) {

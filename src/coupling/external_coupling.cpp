@@ -207,6 +207,6 @@ void ExternalCoupling::readSettings(PartServices& services, ControlFileCursor& c
         entry.accumulation = services.memory.matrix(1, rows_, 1, columns_, rows_);
         for (int r = 1; r <= rows_; ++r)
             for (int c = 1; c <= columns_; ++c)
-                if (!insideZoneGrid(services, r, c)) entry.accumulation[r][c] = services.run.nodata;
+                if (!insideZoneGrid(services.run, r, c)) entry.accumulation[r][c] = services.run.nodata;
     }
 }

@@ -99,12 +99,12 @@ void ExternalCoupling::accumulateExternalGrids(PartServices& services) {
         const GridTableEntry& source = services.run.gridRegistry->entry(entry.index);
         for (int r = std::max(source.firstRow, 1); r <= std::min(source.lastRow, rows_); ++r) {
             if (!entry.grid[r]) continue;
-            const ColumnRange columns = catchmentColumns(services, r);
+            const ColumnRange columns = catchmentColumns(services.run, r);
             for (int c = columns.first; c <= std::min(columns.last, columns_); ++c) {
                 double& sum = entry.accumulation[r][c];
                 const double value = entry.grid[r][c];
                 const bool own =
-                    insideZoneGrid(services, r, c) && (!regions_ || regions_[r][c] == services.run.instances.rank);
+                    insideZoneGrid(services.run, r, c) && (!regions_ || regions_[r][c] == services.run.instances.rank);
                 // A step without data leaves the sum of the period unknown.
                 if (!own || !hasData(value, nodata) || !hasData(sum, nodata))
                     sum = nodata;
@@ -161,7 +161,7 @@ void ExternalCoupling::writeGridEntry(PartServices& services, ExternalWriteEntry
     // "Mean" and "Sum" start a new period.
     for (int r = 1; r <= rows_; ++r)
         for (int c = 1; c <= columns_; ++c)
-            if (insideZoneGrid(services, r, c)) entry.accumulation[r][c] = 0.0;
+            if (insideZoneGrid(services.run, r, c)) entry.accumulation[r][c] = 0.0;
 }
 
 namespace {

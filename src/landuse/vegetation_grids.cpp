@@ -248,7 +248,7 @@ void VegetationGrids::createGrids(int& readerGridCount, int startDay, int startM
             for (int r = entry.firstRow; r <= entry.lastRow; ++r) {
                 const RowRange held = GridMemory::storedColumns(movingMean_, r, services_.run.ncols);
                 for (int c = 1; c <= services_.run.ncols; ++c) {
-                    const double value = insideZoneGrid(services_, r, c) ? 0.0 : services_.run.nodata;
+                    const double value = insideZoneGrid(services_.run, r, c) ? 0.0 : services_.run.nodata;
                     if (created && c >= held.first && c <= held.last) movingMean_[r][c] = value;
                     std::fill(movingMeanDays_[r][c], movingMeanDays_[r][c] + kMovingMeanDays + 1, value);
                 }
@@ -319,7 +319,7 @@ void VegetationGrids::createPeriodGridsLate() {
         for (int r = haloFirst_; r <= haloLast_; ++r) {
             for (int c = 1; c <= services_.run.ncols; ++c) {
                 LanduseEntry* entry =
-                    insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                    insideZoneGrid(services_.run, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
                 if (entry)
                     startVegetationPeriod(*entry, layer, r, c, startDay_, startMonth_, startYear_);
                 else
@@ -335,7 +335,7 @@ void VegetationGrids::initialiseStartTimes(int layer, Stack stack, int startDay,
         for (int c = 1; c <= services_.run.ncols; ++c) {
             double* levels = stack[r][c];
             const LanduseEntry* entry =
-                insideZoneGrid(services_, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
+                insideZoneGrid(services_.run, r, c) && ownInstance(r, c) ? entryAt(layer, r, c) : nullptr;
             levels[0] = 0.0;
             if (entry)
                 entry->fillStartTimeLevels(startDay, startMonth, startYear, elevation(r, c), services_.run.nodata,
@@ -405,14 +405,14 @@ void VegetationGrids::fillStartValues(int layer, int day, int month, int year) {
     for (int kind = 0; kind < gridKindCount(); ++kind)
         adoptedWhole = adoptedWhole || !GridMemory::storedRanges(grids_[kind][layer]);
     for (int r = haloFirst_; r <= haloLast_; ++r) {
-        const ColumnRange catchment = catchmentColumns(services_, r);
+        const ColumnRange catchment = catchmentColumns(services_.run, r);
         for (int c = 1; c <= services_.run.ncols; ++c) {
             if (c < catchment.first || c > catchment.last) {
                 // Only grids of the whole rectangle hold these cells.
                 if (adoptedWhole) setNodataOutside(layer, r, c);
                 continue;
             }
-            const bool own = insideZoneGrid(services_, r, c) && ownInstance(r, c);
+            const bool own = insideZoneGrid(services_.run, r, c) && ownInstance(r, c);
             LanduseEntry* entry = own ? entryAt(layer, r, c) : nullptr;
             if (!entry) {
                 setNodata(layer, r, c, own);
@@ -465,8 +465,8 @@ void VegetationGrids::forOwnCells(Visit visit) {
     int ownFirst = 0, ownLast = 0;
     ownRows(ownFirst, ownLast);
     for (int r = ownFirst; r <= ownLast; ++r) {
-        const ColumnRange columns = catchmentColumns(services_, r);
-        const ZoneGridRow zone = zoneGridRow(services_, r);
+        const ColumnRange columns = catchmentColumns(services_.run, r);
+        const ZoneGridRow zone = zoneGridRow(services_.run, r);
         for (int c = columns.first; c <= columns.last; ++c) visit(r, c, zone.inside(c));
     }
 }

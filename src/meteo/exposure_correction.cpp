@@ -142,7 +142,7 @@ void ExposureCorrection::registerOwnGrid(ExposureOwnGrid& own, const std::string
     // The corrections are computed for catchment cells only.
     Grid grid = services.catchmentMatrix(first, last);
     forEachHeldCell(grid, first, last, services.run.ncols,
-                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services, r, c) ? 0.0 : services.run.nodata; });
+                    [&](int r, int c) { grid[r][c] = insideZoneGrid(services.run, r, c) ? 0.0 : services.run.nodata; });
     try {
         services.registerGrid(free, fileName, grid, nullptr, 0, gridName, writeCode, first, last);
     } catch (...) {
@@ -220,8 +220,8 @@ void ExposureCorrection::timeStep(StepDate date) {
 void ExposureCorrection::resetShadow() {
     const ExposureOwnGrid& shadow = state_.shadow;
     for (int r = state_.shadowFirstRow; r <= state_.shadowLastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(services, r);
-        const ZoneGridRow zone = zoneGridRow(services, r);
+        const ColumnRange columns = catchmentColumns(services.run, r);
+        const ZoneGridRow zone = zoneGridRow(services.run, r);
         for (int c = columns.first; c <= columns.last; ++c)
             if (zone.inside(c)) shadow[r][c] = 0.0;
     }

@@ -269,7 +269,7 @@ void Interpolator::chooseLookupStations(int fileCount) {
         *diagnostics << "choosing look-up-stations...";
         for (int row = services.run.firstRow; row <= services.run.lastRow; ++row) {
             *diagnostics << ".";
-            const ColumnRange columns = catchmentColumns(services, row);
+            const ColumnRange columns = catchmentColumns(services.run, row);
             for (int col = columns.first; col <= columns.last; ++col) {
                 if (grids_.zoneGrid && grids_.zoneGrid[row][col] == services.run.nodata) continue;
                 if (grids_.mpiRegions && grids_.mpiRegions[row][col] != services.run.instances.rank) continue;

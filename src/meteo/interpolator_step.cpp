@@ -325,7 +325,7 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
     const int* zoneIndex = services.run.zoneTables.codeToZone;
     const double highestCode = services.run.zoneTables.maxZoneCode;
     for (int r = services.run.firstRow; r <= services.run.lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(services, r);
+        const ColumnRange columns = catchmentColumns(services.run, r);
         double* result = grids_.resultGrid[r];
         const double* scaling = grids_.scalingGrid ? grids_.scalingGrid[r] : nullptr;
         const double* zones = grids_.zoneGrid ? grids_.zoneGrid[r] : nullptr;

@@ -100,9 +100,9 @@ void PrecipitationCorrection::construct(const std::vector<std::string>& names) {
     bool first = true;
     Grid elevation = services.run.gridRegistry->entry(2).grid;
     for (int r = services.run.firstRow; elevation && r <= services.run.lastRow; ++r) {
-        const ColumnRange columns = catchmentColumns(services, r);
+        const ColumnRange columns = catchmentColumns(services.run, r);
         for (int c = columns.first; c <= columns.last; ++c) {
-            if (!insideZoneGrid(services, r, c) || !hasData(elevation[r][c], services.run.nodata)) continue;
+            if (!insideZoneGrid(services.run, r, c) || !hasData(elevation[r][c], services.run.nodata)) continue;
             grids_.minElevation = first ? elevation[r][c] : std::min(grids_.minElevation, elevation[r][c]);
             first = false;
         }

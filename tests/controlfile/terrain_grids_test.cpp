@@ -105,15 +105,15 @@ TEST(SlopeAndAspect, GivenGridsStayAsTheyAre) {
 TEST(FillFromNeighbours, MeansOfValidNeighboursWithAnglesAsDirections) {
     DerivedGridFixture f({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
     Grid g = f.addGrid(3, "work", "", {{N, 350, N}, {N, N, 10}, {N, N, N}});
-    EXPECT_NEAR(fillFromNeighbours(f.reader.gridGeometry(), g, 2, 2, true), 0.0, 1e-9);
+    EXPECT_NEAR(fillFromNeighbours(f.reader.run.gridGeometry(), g, 2, 2, true), 0.0, 1e-9);
     g[2][2] = N;
-    EXPECT_DOUBLE_EQ(fillFromNeighbours(f.reader.gridGeometry(), g, 2, 2, false), 180.0);
+    EXPECT_DOUBLE_EQ(fillFromNeighbours(f.reader.run.gridGeometry(), g, 2, 2, false), 180.0);
     EXPECT_DOUBLE_EQ(g[2][2], 180.0);
     // Corner: only its three neighbours inside the grid count.
-    EXPECT_DOUBLE_EQ(fillFromNeighbours(f.reader.gridGeometry(), g, 1, 1, false), (350.0 + 180.0) / 2);
+    EXPECT_DOUBLE_EQ(fillFromNeighbours(f.reader.run.gridGeometry(), g, 1, 1, false), (350.0 + 180.0) / 2);
     // No valid neighbour: unchanged, 0.
     Grid h = f.addGrid(4, "empty", "", {{N, N, N}, {N, N, N}, {N, N, 42}});
-    EXPECT_EQ(fillFromNeighbours(f.reader.gridGeometry(), h, 1, 1, false), 0.0);
+    EXPECT_EQ(fillFromNeighbours(f.reader.run.gridGeometry(), h, 1, 1, false), 0.0);
     EXPECT_EQ(h[1][1], N);
 }
 

@@ -19,10 +19,8 @@ PartServices::PartServices(GridMemory& memory, RunServices* shared)
       files_(memory, ModelGridGeometry(), run.output),
       outputs_(files_, [this](const std::string& name) { return requireGrid(name); }) {}
 
-ModelGridGeometry PartServices::gridGeometry() const { return run.gridGeometry(); }
-
 GridFiles& PartServices::gridFiles() {
-    files_.setGeometry(gridGeometry());
+    files_.setGeometry(run.gridGeometry());
     files_.setGridRegistry(run.gridRegistry);
     files_.setRecordTimes(period.start, currentDate);
     return files_;
@@ -201,7 +199,7 @@ void PartServices::copyCellsWhereData(int sourceIndex, int maskIndex, Grid targe
         if (!source[r] || !mask[r] || !target[r]) continue;
         // Only the columns all three grids hold (grids may keep the
         // catchment's columns alone).
-        const ColumnRange columns = catchmentColumns(gridGeometry(), r);
+        const ColumnRange columns = catchmentColumns(run, r);
         int first = columns.first, last = columns.last;
         for (const Grid grid : {source, mask, target}) {
             const RowRange held = GridMemory::storedColumns(grid, r, run.ncols);
@@ -236,16 +234,4 @@ GridTableEntry& PartServices::checkedEntry(int index, int limit) {
 
 void PartServices::releaseAccumulationGrids(GridTableEntry& entry) {
     memory.freeMatrix(entry.accumulation.release(), entry.firstRow, entry.lastRow, 1, run.ncols);
-}
-
-ColumnRange catchmentColumns(const PartServices& services, int row) {
-    return catchmentColumns(services.gridGeometry(), row);
-}
-
-ZoneGridRow zoneGridRow(const PartServices& services, int row) {
-    return zoneGridRow(services.run.gridRegistry, row, services.run.nodata);
-}
-
-bool insideZoneGrid(const PartServices& services, int row, int column) {
-    return zoneGridRow(services, row).inside(column);
 }

@@ -106,8 +106,6 @@ public:
     // grid: throws 33.
     void copyCellsWhereData(int sourceIndex, int maskIndex, Grid target);
 
-    // The model grid as the record holds it now.
-    ModelGridGeometry gridGeometry() const;
     // A zeroed grid of rows 1..nrows that holds only the catchment's columns
     // of each row (spanMatrix over rowRange), or every column while there
     // are no row ranges. Freed by freeMatrix(grid, 1, nrows, 1, ncols).
@@ -184,11 +182,5 @@ private:
     // entry naming the one or listing them all, throws 33.
     int requireFirstGrid(const std::string* names, int count);
 };
-
-// The catchment cells (catchment_cells.h) of the record's model grid and
-// zone grid.
-ColumnRange catchmentColumns(const PartServices& services, int row);
-ZoneGridRow zoneGridRow(const PartServices& services, int row);
-bool insideZoneGrid(const PartServices& services, int row, int column);
 
 #endif

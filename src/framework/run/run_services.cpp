@@ -43,3 +43,9 @@ void RunServices::takeHandOver(const HandOverSettings& settings) {
     nodata = settings.nodata;
     zoneTables.relCellArea = gridRegistry ? gridRegistry->optional("RelCellArea") : nullptr;
 }
+
+ColumnRange catchmentColumns(const RunServices& run, int row) { return catchmentColumns(run.gridGeometry(), row); }
+
+ZoneGridRow zoneGridRow(const RunServices& run, int row) { return zoneGridRow(run.gridRegistry, row, run.nodata); }
+
+bool insideZoneGrid(const RunServices& run, int row, int column) { return zoneGridRow(run, row).inside(column); }

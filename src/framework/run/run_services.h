@@ -9,6 +9,7 @@
 #ifndef KORVO_FRAMEWORK_RUN_SERVICES_H
 #define KORVO_FRAMEWORK_RUN_SERVICES_H
 
+#include "framework/grids/catchment_cells.h"
 #include "framework/grids/model_grid_geometry.h"
 #include "framework/output/zone_tables.h"
 #include "framework/run/hand_over_settings.h"
@@ -43,5 +44,11 @@ struct RunServices {
     Instances instances;
     GridRegistry* gridRegistry = nullptr;  // the application's grid table
 };
+
+// The catchment cells (catchment_cells.h) of the record's model grid and
+// zone grid.
+ColumnRange catchmentColumns(const RunServices& run, int row);
+ZoneGridRow zoneGridRow(const RunServices& run, int row);
+bool insideZoneGrid(const RunServices& run, int row, int column);
 
 #endif

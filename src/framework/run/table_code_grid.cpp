@@ -50,7 +50,7 @@ void replaceCodesByPositions(PartServices& services, int gridIndex, const std::v
         for (int c = 1; c <= ncols; ++c) {
             const double value = grid[r][c];
             copied(r, c) = value;
-            if (!insideZoneGrid(services, r, c) || (positiveCodesOnly && !(value > 0.0))) continue;
+            if (!insideZoneGrid(services.run, r, c) || (positiveCodesOnly && !(value > 0.0))) continue;
             int code = 0;
             // A code with a fraction is no code: taking its integer part would
             // give the cell the parameters of another land use or soil.
