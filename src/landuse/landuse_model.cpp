@@ -34,7 +34,10 @@ void LanduseModel::gridReadAgain(int gridIndex) {
     refreshLanduseGrid(services_, gridIndex, layers_, tables_.landuse, tables_.multilayerLanduse);
 }
 
-void LanduseModel::connect() { vegetation_.connect(); }
+void LanduseModel::connect(bool permafrostCutsLayerOne) {
+    vegetation_.followLayerOne(permafrostCutsLayerOne);
+    vegetation_.connect();
+}
 
 void LanduseModel::timeStep(StepDate date, int stepMinutes, bool soilModelOn) {
     vegetation_.update(date, stepMinutes, soilModelOn);

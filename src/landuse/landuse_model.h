@@ -55,8 +55,10 @@ public:
     // become table positions again and the layers are written anew before
     // anything uses them.
     void gridReadAgain(int gridIndex);
-    // The connect stage (VegetationGrids::connect).
-    void connect();
+    // The connect stage (VegetationGrids::connect); permafrostCutsLayerOne:
+    // the snow model cuts the root depth of layer 1 to the thaw depth
+    // (VegetationGrids::followLayerOne).
+    void connect(bool permafrostCutsLayerOne = false);
     // Every step, right after the control-file grids are brought up to date
     // (VegetationGrids::update); the root zones the day's end set are then
     // in getRootZoneChanges.

@@ -18,8 +18,8 @@ public:
     // The land use steps with the reader's clock, which ends with the reader's.
     void setEndTime(StepDate) override {}
     // What the steps read of the others, and which of them they use.
-    void connect(const PartConnections&) override {
-        model_->connect();
+    void connect(const PartConnections& connections) override {
+        model_->connect(connections.permafrostCutsLayerOne);
         model_->services().noteGridsUsedInSteps(model_->gridsUsedInSteps());
     }
     void setUp(int& gridsMade) override { model_->setUp(gridsMade); }

@@ -605,9 +605,11 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
         evaporationResistance_[r][c] = services_.run.nodata;
     }
 
-    // The deepest root zone of the day before, first layer first.
+    // The deepest root zone of the day before, first layer first; with
+    // permafrost layer 1's, where it has a land use (followLayerOne).
     double deepest = grids_[RootDepth][1][r][c];
     int deepestLayer = 1;
+    const bool layerOneOnly = followLayerOne_ && first;
     for (int layer = 1; layer <= layerCount_; ++layer) {
         auto cell = [&](LayerGrid kind) -> double& { return grids_[kind][layer][r][c]; };
         LanduseEntry* entry = layer == 1 ? first : entryAt(layer, r, c);
@@ -618,7 +620,7 @@ void VegetationGrids::updateCellParameters(int r, int c, int day, int month, int
                 for (LayerGrid kind : {VegetationStart, VegetationStop}) cell(kind) = services_.run.nodata;
             continue;
         }
-        if (cell(RootDepth) > deepest) {
+        if (!layerOneOnly && cell(RootDepth) > deepest) {
             deepest = cell(RootDepth);
             deepestLayer = layer;
         }

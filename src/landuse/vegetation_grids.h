@@ -100,6 +100,13 @@ public:
     // phenology (missing: FATAL, 33). A set-up never connected does it at
     // its first update.
     void connect();
+    // With permafrost the snow model cuts the root depth of layer 1 to the
+    // thaw depth in the day's steps and moves the field capacity with it:
+    // the day's end then moves the root zone by layer 1's change (from the
+    // cut depth to the day's), not by that of the layer deepest before the
+    // update, which after a cut below the understorey would be the
+    // understorey and leave the cut field capacity cut for good.
+    void followLayerOne(bool on) { followLayerOne_ = on; }
     // The root zones set by the last update, one per cell it set (empty when
     // it set none).
     const RootZoneChanges& getRootZoneChanges() const { return rootZoneChanges_; }
@@ -221,6 +228,7 @@ private:
     Stack movingMeanDays_ = nullptr;
     Grid regions_ = nullptr;           // "MPIRegions" (instance of each cell), or none
     RootZoneChanges rootZoneChanges_;  // of the last update
+    bool followLayerOne_ = false;      // the root zone follows layer 1 (followLayerOne)
     int evaporationResistanceIndex_ = 0;
     int temperatureMeanIndex_ = 0;
     int movingMeanIndex_ = 0;

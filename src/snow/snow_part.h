@@ -27,6 +27,7 @@ public:
     void computeSnowStep(StepDate date) override { object_->computeSnowStep(date); }
     void finishSnowStep(StepDate date) override { object_->finishSnowStep(date); }
     const RootZoneChanges& getRootZoneChanges() override { return object_->getRootZoneChanges(); }
+    bool cutsRootDepthToThawDepth() override { return object_->isOn() && object_->parameters().permafrost.on; }
     void flushStatistics() override { object_->flushStatistics(); }
 
 protected:

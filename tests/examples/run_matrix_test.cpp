@@ -577,6 +577,54 @@ struct Variant {
     void (*inputs)(const korvo_test::TempDir&) = nullptr;
 };
 
+// The per-cell values of a labelled list of the warm-start file's soil
+// section ("(cell values of <label>)"), one per model cell in row order.
+std::vector<double> warmStartCells(const std::string& output, const std::string& label) {
+    const std::string warm = readFile(output + "storage.ftz");
+    const std::size_t at = warm.find("(cell values of " + label + ")");
+    EXPECT_NE(at, std::string::npos) << label;
+    std::vector<double> values;
+    if (at == std::string::npos) return values;
+    const std::size_t start = warm.find('\n', at) + 1;
+    std::istringstream line(warm.substr(start, warm.find('\n', start) - start));
+    for (double v; line >> v;) values.push_back(v);
+    return values;
+}
+
+// With permafrost the field capacity of the root zone follows the root
+// depth of layer 1, which the thaw depth cuts and the day's land use sets
+// again: in every forest cell (a canopy of 1.0 m over an understorey of
+// 0.3 m in March) it is its soil's field capacity [vol-%] x 10 x that
+// depth [m], where the depth is not 0 (a thaw depth of 0 cuts nothing);
+// and every value is one a warm start reads back (0 or from 1e-6 mm).
+void fieldCapacityFollowsLayerOne(const std::string& output) {
+    const std::vector<double> nfk = warmStartCells(output, "available_soil_moisture");
+    const std::vector<double> depth = warmStartCells(output, "root_depth1");
+    korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values soil =
+        korvo_test::water_balance::textGrid(korvo_test::matrixDirectory() + "/soil.asc", catchment.cellCount);
+    const korvo_test::water_balance::Values landuse =
+        korvo_test::water_balance::textGrid(korvo_test::matrixDirectory() + "/landuse.asc", catchment.cellCount);
+    const double fieldCapacity[] = {0.0, 15.0, 25.0, 30.0};  // [vol-%] of soils 1 to 3
+    ASSERT_EQ(nfk.size(), depth.size());
+    std::size_t cell = 0, cut = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ASSERT_LT(cell, nfk.size());
+        const double n = nfk[cell], d = depth[cell];
+        ++cell;
+        EXPECT_TRUE(n == 0.0 || (n >= 1e-6 && n <= 1e5)) << "model cell " << cell - 1 << ": " << n;
+        if (landuse[k] != 30.0 || catchment.lake[k] > -9999.0 || !(d > 0.0)) continue;
+        cut += d < 1.0;
+        const double expected = fieldCapacity[static_cast<int>(soil[k])] * 10.0 * d;
+        EXPECT_NEAR(n, expected, 1e-9 * expected) << "model cell " << cell - 1 << ", root depth " << d;
+    }
+    EXPECT_EQ(cell, nfk.size());
+    // The last step's thaw depth cuts the root zone of 42 forest cells (the
+    // others lie under snow, where the thaw depth is 0 again).
+    EXPECT_GT(cut, 30u);
+}
+
 // The days on which no station has any precipitation give none anywhere:
 // the P-type option keeps the lapse rate from making rain out of a dry
 // station (1 to 14 March: 6 March and 8 March on are dry).
@@ -1044,6 +1092,16 @@ const std::vector<Variant> kVariants = {
      nullptr,
      writeFixedColumnLakeLevels},
 
+    // Permafrost under the forest's two layers (a canopy over an
+    // understorey): the thaw depth cuts layer 1 below layer 2 in the day's
+    // steps and the field capacity follows it down and back up over the two
+    // weeks; the thaw depth and its day counters carried as grids.
+    {"PermafrostTwoLayersOverWeeks",
+     "permafrost under the two-layer forest over two weeks: the field capacity follows the root depth of layer 1 "
+     "down to the thaw depth and back at each day's end; the permafrost state as grids",
+     permafrost() + kPermafrostStateGrids, nullptr, Kind::Run, fieldCapacityFollowsLayerOne},
+    {"HourlyPermafrost", "permafrost in hourly steps: the thaw cuts the root zone within the day",
+     kHourly + permafrost() + kPermafrostStateGrids},
 };
 
 // Options of a run that no variant above switches on, and why:

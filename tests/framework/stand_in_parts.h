@@ -339,6 +339,7 @@ public:
     void computeSnowStep(StepDate date) override { noteStep("computeSnowStep", date, false); }
     void finishSnowStep(StepDate date) override { noteStep("finishSnowStep", date, true); }
     const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
+    bool cutsRootDepthToThawDepth() override { return false; }
     void flushStatistics() override { flushRows("flushStatistics"); }
 
 private:

@@ -13,6 +13,7 @@
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
 #include "landuse/services_fixture.h"
+#include "soil/soil_cell.h"
 #include "support/test_files.h"
 
 namespace {
@@ -356,6 +357,47 @@ TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
     services.period.hourShift = 1;
     step(grids, 5, 13, 1, 2001, 60);
     EXPECT_TRUE(grids.getRootZoneChanges().empty());
+}
+
+// Permafrost cuts the root zone of layer 1 (a forest of 1.0 m) to the thaw
+// depth in the day's steps, and the soil moves the field capacity with the
+// cut (250 mm for 1.0 m); the day's end must bring it back by layer 1's
+// change, also where the understorey of layer 2 (0.3 m) is then the deeper
+// root zone. A thaw depth of 0 cuts nothing; one as deep as the roots
+// neither. Each day's field capacity and water end where they began.
+TEST_F(VegetationFixture, AFieldCapacityCutByPermafrostComesBackAtTheDaysEnd) {
+    set(grid("zone"), {{1, 1}, {1, 1}});
+    useEntries({rootDepthEntry(1, "1.0 1.0 1.0"), rootDepthEntry(2, "0.3 0.3 0.3")});
+    // Cell (1, 1) forest over understorey, cell (1, 2) forest alone.
+    const LanduseLayers layers = useLayers({{{1, 1}, {1, 1}}, {{2, kNodata}, {2, 2}}});
+    useSoilModel();
+    VegetationGrids grids(services, cursor);
+    grids.generate(layers, landuse.get(), 11, 1, 2001, readerGridCount);
+    grids.followLayerOne(true);  // as the connect stage sets it when the snow model has permafrost
+    const Grid rootDepth1 = grid("root_depth1");
+    const double thawDepths[] = {0.02, 0.05, 0.0, 0.2, 1.0, 0.01, 0.5};  // [m], one a day
+    for (const int column : {1, 2}) {
+        RootZoneCell cell{0.5, 250, 0, 1, 1, 0.5};
+        const double water = cell.SB * cell.nFK + cell.ISM * cell.IFC;
+        int day = 12;
+        for (const double thaw : thawDepths) {
+            SCOPED_TRACE("column " + std::to_string(column) + ", thaw depth " + std::to_string(thaw));
+            // The snow step's cut: the root depth of layer 1 down to the thaw depth.
+            double& depth = rootDepth1[1][column];
+            if (thaw < depth) {
+                shiftRootZone(cell, depth, thaw, kNodata);
+                depth = thaw;
+            }
+            EXPECT_NEAR(cell.nFK, thaw > 0 ? 250 * std::min(thaw, 1.0) : 250, 1e-9);
+            dailyStep(grids, day++, 1, 2001);
+            for (const RootZoneChange& change : grids.getRootZoneChanges())
+                if (change.row == 1 && change.column == column)
+                    shiftRootZone(cell, change.depthBefore, change.depthAfter, kNodata);
+            EXPECT_NEAR(rootDepth1[1][column], 1.0, 1e-12);
+            EXPECT_NEAR(cell.nFK, 250, 1e-9);
+            EXPECT_NEAR(cell.SB * cell.nFK + cell.ISM * cell.IFC, water, 1e-9);
+        }
+    }
 }
 
 TEST_F(VegetationFixture, WithoutTheSoilModelNoRootZoneIsSet) {

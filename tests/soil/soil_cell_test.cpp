@@ -282,6 +282,54 @@ TEST(RootZoneShift, ARootZoneCutToTheThawDepthAndDeepenedAgainKeepsItsFieldCapac
     }
 }
 
+// The roots of a cell of 250 mm field capacity (SB 0.6) withdraw to a
+// twentieth (the permafrost's thaw depth cutting 1.0 m to 0.05 m): 237.5 mm
+// of capacity holding 142.5 mm of water go below them. The step's capillary
+// rule then finds that store within reach of the saturated zone, or out of
+// it, or the reach 0; in each branch the cell's water, counted as deficits
+// below saturation (the empty root zone, the empty inactive store, the
+// deficit; the field capacity below the roots full), closes its balance
+// over the cut, the step and the roots' return, and the water of the store
+// either stays in it or joins the saturated zone.
+TEST(RootZoneShift, WaterTheRootsLeaveBelowThemClosesTheBalanceInEveryCapillaryBranch) {
+    struct Case {
+        const char* what;
+        double SDmean, G;  // [mm]
+        double IFCafterStep;
+    };
+    const Case cases[] = {
+        {"deep saturated zone: the store stays out of reach", 500, 5, 237.5},
+        {"the rule for G <= SD cuts the store to t = nFK (SD/G - 1)", 30, 5, 12.5 * (30.0 / 5.0 - 1.0)},
+        {"within reach (G > SD): the store joins the saturated zone", 30, 40, 0},
+        {"no reach: the store joins the saturated zone", 30, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SoilSubbasin p = subbasin();
+        p.SDmean = c.SDmean;
+        RootZoneCell roots{0.6, 250, 0, 1, 1, 0.6};
+        // Deficits below saturation [mm] of the root zone and the store, and the deficit SD.
+        const auto deficits = [](const RootZoneCell& r, const SoilCell& s) {
+            return -(1.0 - r.SB) * r.nFK - (1.0 - r.ISM) * r.IFC + s.SUZ + s.SIF - s.SD;
+        };
+        SoilCell cell{roots.SB, 0, 0, c.SDmean, roots.ISM, roots.IFC, roots.SSP, roots.SBold};
+        const double before = deficits(roots, cell);
+        ASSERT_TRUE(shiftRootZone(roots, 1.0, 0.05, -9999.0)) << c.what;
+        EXPECT_NEAR(roots.IFC, 237.5, 1e-9) << c.what;
+        EXPECT_NEAR(roots.ISM * roots.IFC, 142.5, 1e-9) << c.what;
+        cell = SoilCell{roots.SB, 0, 0, c.SDmean, roots.ISM, roots.IFC, roots.SSP, roots.SBold};
+        EXPECT_NEAR(deficits(roots, cell), before, 1e-9) << c.what;
+        double input = 0.0;
+        const SoilCellFlows f = stepSoilCell(cell, p, roots.nFK, 0.0, 0.0, c.G, input, false, 0.0);
+        EXPECT_NEAR(cell.IFC, c.IFCafterStep, 1e-9) << c.what;
+        roots = RootZoneCell{cell.SB, roots.nFK, cell.IFC, cell.ISM, cell.SSP, cell.SBold};
+        const double outflows = f.direct + f.interflow + f.drainage;
+        EXPECT_NEAR(deficits(roots, cell) + outflows, before, 1e-9) << c.what;
+        ASSERT_TRUE(shiftRootZone(roots, 0.05, 1.0, -9999.0)) << c.what;
+        EXPECT_NEAR(roots.nFK, 250, 1e-9) << c.what;
+        EXPECT_NEAR(deficits(roots, cell) + outflows, before, 1e-9) << c.what;
+    }
+}
+
 TEST(RootZoneShift, AStorageWithoutDataStaysAsItIs) {
     for (int storage = 0; storage < 4; ++storage) {
         RootZoneCell cell{0.5, 30, 10, 0.8, 0.5, 0.0};

@@ -335,6 +335,7 @@ void Application::connectParts() {
     if (snow_) {
         connections.solidSnowStorage = snow_->getSolidSnowStorageGrid();
         connections.snowMethod = snow_->getSnowMethod();
+        connections.permafrostCutsLayerOne = snow_->cutsRootDepthToThawDepth();
     }
     for (ApplicationPart* part : allParts())
         if (part) part->connect(connections);

@@ -37,6 +37,10 @@ struct PartConnections {
     Grid radiationCorrection = nullptr;  // the exposure correction's factor grid [-]
     Grid solidSnowStorage = nullptr;     // the snow model's solid snow storage [mm]
     int snowMethod = 0;                  // the snow model's method
+    // The snow model cuts "root_depth1" to the permafrost thaw depth: the
+    // soil's root zone then follows layer 1, which the cut and the day's
+    // land use both move.
+    bool permafrostCutsLayerOne = false;
 };
 
 // What the application gives every part it creates besides the part's own
@@ -231,6 +235,8 @@ public:
     virtual void finishSnowStep(StepDate date) = 0;
     // The root zones the permafrost thaw depth cut in the last step.
     virtual const RootZoneChanges& getRootZoneChanges() = 0;
+    // Whether the steps cut "root_depth1" to the permafrost thaw depth.
+    virtual bool cutsRootDepthToThawDepth() = 0;
     virtual void flushStatistics() = 0;
 };
 
