@@ -244,6 +244,10 @@ void SnowModel::stepGlacierCell(std::size_t k, int r, int c, double T, double P,
 // the root zone again from the cut depth, and a field capacity left at the
 // uncut depth would grow by the ratio of the depths every day.
 void SnowModel::stepPermafrost(int r, int c, double storage) {
+    // A cell without a thaw coefficient has no permafrost: no thaw depth
+    // (nodata times the square root of the days would be one of -9999 m
+    // and more) and no cut of its roots.
+    if (!(grids_.permafrost.thawCoefficient[r][c] > services.run.nodata)) return;
     const PermafrostParameters& p = parameters_->permafrost;
     SnowGrid& snowCoverDays = state_.snowCoverDays;
     SnowGrid& snowFreeDays = state_.snowFreeDays;

@@ -150,6 +150,24 @@ TEST(SnowStep, IceMeltFeedsTheOutflowStoragesOfItsSubbasin) {
     EXPECT_NEAR(firn.value("melt_from_firn", 3), 5.0 * 5.0 / 24.0, 1e-12);
 }
 
+// Where the thaw coefficient has no data the cell has no permafrost: its
+// roots keep their depth through a snow-free day (and no thaw depth of
+// -9999 m x the root of the days cuts them), while the cell beside it thaws.
+TEST(SnowStep, ACellWithoutThawCoefficientHasNoPermafrost) {
+    SnowRun m;
+    const Grid coefficient = m.add("ThawCoeffPermaFrost", 0.05);
+    coefficient[1][2] = -9999.0;
+    m.add("PermafrostThawDepth", 0.0);
+    m.add("root_depth1", 1.0);
+    m.add("temperature", 5.0);
+    ASSERT_EQ(m.start(SnowSection().text() + snow_test::permafrostSection()), 0) << m.console();
+    for (int h = 1; h <= 24; ++h) m.step(h, 1, 7);
+    EXPECT_NEAR(m.value("PermafrostThawDepth", 1), 0.05, 1e-12);
+    EXPECT_EQ(m.value("PermafrostThawDepth", 2), 0.0);
+    EXPECT_EQ(m.value("root_depth1", 2), 1.0);
+    for (const RootZoneChange& cut : m.model->getRootZoneChanges()) EXPECT_NE(cut.column, 2);
+}
+
 TEST(SnowStep, PermafrostThawsWhileSnowFreeAndResetsUnderLastingSnow) {
     SnowRun m;
     m.add("ThawCoeffPermaFrost", 0.05);
