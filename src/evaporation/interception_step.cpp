@@ -12,12 +12,12 @@
 #include "evaporation/interception.h"
 #include "evaporation/interception_layer.h"
 #include "evaporation/snow_canopy_record.h"
+#include "framework/hydrology/glacier_subbasins.h"
 
 using namespace interception_canopy;
 
 namespace {
 
-constexpr double kFullyGlacierised = 0.99999;
 constexpr double kMeltingPoint = 273.16;  // [K]
 
 }  // namespace
@@ -212,6 +212,10 @@ void Interception::computeCell(int row, int col, int zone) {
         // The glacier takes the whole cell: the input and whatever the
         // storages still hold reach the ground.
         grids_.throughfall[0][row][col] = input + state_.storage[0][row][col];
+        // No canopy unloads snow onto the snow model's free part, which has
+        // no area left.
+        if (parameters_->snowCanopy)
+            grids_.canopy[kUnloadSolid][row][col] = grids_.canopy[kUnloadLiquid][row][col] = 0.0;
         for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
             const std::size_t l = static_cast<std::size_t>(layer);
             state_.storage[l][row][col] = grids_.evaporation[l][row][col] = 0.0;

@@ -218,6 +218,7 @@ double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, dou
             f.precipitation += deposited;
             s.snowfall += deposited;
         }
+        s.precipitationSnowfall = s.snowfall;
         s.snowfall += f.extraSnow;
     }
     s.solid += a * s.snowfall;

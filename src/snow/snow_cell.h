@@ -116,8 +116,12 @@ struct SnowCellState {
     // Outputs of the call.
     double snowFraction = 0.0;  // of P
     double snowfall = 0.0;      // [mm/step] of the whole step, deposition and canopy snow included
-    double rainfall = 0.0;      // [mm/step]
-    double sublimated = 0.0;    // [mm] taken off (negative: added) by this call
+    // The snowfall of the precipitation alone (deposition included, the
+    // canopy's unloaded snow not) [mm/step]: what the glacier part of a
+    // cell receives, which has no canopy above it.
+    double precipitationSnowfall = 0.0;
+    double rainfall = 0.0;    // [mm/step]
+    double sublimated = 0.0;  // [mm] taken off (negative: added) by this call
 };
 
 // One call: partition (unless keepPartition: the snowfall and rainfall of

@@ -79,7 +79,7 @@ struct SnowGrids {
     // The forcing of the step, in the connect stage: the precipitation
     // "throughfall0" (else "precipitation") when interception runs first,
     // else "precipitation"; the snow-canopy grids of the interception where
-    // they are registered.
+    // they are registered, and the interception's stores.
     void lookUpStepInputs(PartServices& services, int method, bool interceptionFirst);
 
     // Input and output: the precipitation of the step [mm/step],
@@ -102,6 +102,12 @@ struct SnowGrids {
     // Of the interception's snow canopy where registered: "Snow_canopy_unload_solid"
     // [mm/step] and "Snow_canopy_IR_radiation" [W/m2], read.
     Grid canopyUnload = nullptr, canopyLongwave = nullptr;
+    // The interception's stores of the glacier-free part of a cell where
+    // registered, depths over that part [mm]: "interception_storage0".. (the
+    // layers, 0 their sum) and "Snow_canopy_load". Rewritten where the
+    // yearly glacier evaluation changes the part, so that their water stays.
+    std::vector<Grid> interceptionStorage;
+    Grid canopyLoad = nullptr;
     // Radiation correction factor of the exposure correction [-], read; set by
     // the run (setRadiationCorrectionGrid).
     Grid radiationCorrection = nullptr;

@@ -290,8 +290,11 @@ private:
     // [mm] of the free part and of the glacier part.
     void stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T, double g, SnowCellState& s, double& freeMelt,
                                     double& onGlacierMelt);
-    void stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCellState& s, double& freeMelt,
+    void stepSnowCoversOfGlacier(int r, int c, double T, double P, double g, SnowCellState& s, double& freeMelt,
                                  double& onGlacierMelt);
+    // The snow the forest canopy unloaded in the step [mm over the canopy's
+    // part of the cell, the glacier-free part], 0 without a snow canopy.
+    double canopyUnloadAt(int r, int c) const;
     // Firn, else ice melt of the glacier part once its snow has gone; the
     // snow melt of the step Mg [mm] is taken off.
     void meltFirnOrIce(int r, int c, double T, double Mg);
@@ -308,6 +311,11 @@ private:
     // The firn shift and new glacier of the evaluation, cell by cell.
     void moveSnowAtEvaluation();
     void keepWaterOfChangedFractions(const std::vector<double>& before);
+    // The interception's stores of the free part (layer storages, the
+    // canopy's snow load) of a cell whose fraction changed from g0 to g1;
+    // returns the water [mm over the cell] that has no free part left to
+    // stay on (g1 = 1).
+    double keepInterceptionWater(int r, int c, double g0, double g1);
     void writeOutputs();
 
     // The volumes of the dynamic glaciers behind the outflows of the

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/hydrology/glacier_subbasins.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
 
@@ -226,7 +227,7 @@ void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, do
     if (parameters_->glacier.method == 13)
         stepSnowCoversBySnowMethod(k, r, c, T, g, s, freeMelt, Mg);
     else
-        stepSnowCoversOfGlacier(r, c, T, P, s, freeMelt, Mg);
+        stepSnowCoversOfGlacier(r, c, T, P, g, s, freeMelt, Mg);
     const SnowParameters& p = *parameters_;
     SnowGrids& grids = grids_;
     double& gs = glacierState.solidOnGlacier[r][c];
@@ -243,7 +244,9 @@ void SnowModel::stepDynamicGlacierCell(std::size_t k, int r, int c, double T, do
 }
 
 // Both snow covers by the snow method; the glacier part takes the partition
-// of the free part's call.
+// of the free part's call without the snow the canopy unloaded, which falls
+// on the free part only (a depth over that part), as does the snowfall grid,
+// which the glacier mass balance reads.
 void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T, double g, SnowCellState& s,
                                            double& freeMelt, double& onGlacierMelt) {
     DynamicGlacierState& glacierState = state_.glacier;
@@ -264,11 +267,11 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
     const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
         freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
         freeSublimated += s.sublimated;
-        onGlacier.snowfall = s.snowfall;
+        onGlacier.snowfall = s.precipitationSnowfall;
         onGlacier.rainfall = s.rainfall;
         onGlacierMelt += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
         glacierSublimated += onGlacier.sublimated;
-        snowfall += a * s.snowfall;
+        snowfall += a * s.precipitationSnowfall;
         rainfall += a * s.rainfall;
     };
     if (timeStepMinutes <= 720.0) {
@@ -293,8 +296,10 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
 }
 
 // Both snow covers take the step's rain and snow and melt by the glacier's
-// degree-day factor of snow (method 11) or with radiation (12).
-void SnowModel::stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCellState& s, double& freeMelt,
+// degree-day factor of snow (method 11) or with radiation (12). The snow
+// the canopy unloaded falls on the free part's snow cover only: it is a
+// depth over that part, whose share 1 - g of the cell it reaches.
+void SnowModel::stepSnowCoversOfGlacier(int r, int c, double T, double P, double g, SnowCellState& s, double& freeMelt,
                                         double& onGlacierMelt) {
     DynamicGlacierState& glacierState = state_.glacier;
     SnowGlacierGrids& glaciers = grids_.glaciers;
@@ -302,6 +307,7 @@ void SnowModel::stepSnowCoversOfGlacier(int r, int c, double T, double P, SnowCe
     const GlacierParameters& gp = p.glacier;
     SnowState& state = state_;
     const double f = addRainAndSnow(r, c, T, P, s);
+    if (g < 1.0) s.solid += canopyUnloadAt(r, c);
     glacierState.solidOnGlacier[r][c] += f * P;
     glacierState.liquidOnGlacier[r][c] += (1.0 - f) * P;
     const double radiation = glaciers.radiation ? glaciers.radiation[r][c] : 0.0;
@@ -482,11 +488,12 @@ void SnowModel::moveSnowAtEvaluation() {
         }
 }
 
-// Snow of the free part and firn of the glacier part are depths over their
-// parts: where the glacierized fraction changed from g0 to g1 they are
-// rescaled so that the water of the cell stays. Free snow of a cell that
-// became all glacier turns into firn; firn of a cell that lost its glacier
-// stays on the ground as snow.
+// Snow of the free part, the interception's stores on it and firn of the
+// glacier part are depths over their parts: where the glacierized fraction
+// changed from g0 to g1 they are rescaled so that the water of the cell
+// stays. Free snow and intercepted water of a cell that became all glacier
+// turn into firn; firn of a cell that lost its glacier stays on the ground
+// as snow.
 void SnowModel::keepWaterOfChangedFractions(const std::vector<double>& before) {
     DynamicGlacierState& glacierState = state_.glacier;
     SnowState& s = state_;
@@ -505,6 +512,8 @@ void SnowModel::keepWaterOfChangedFractions(const std::vector<double>& before) {
             const double firnWater = g0 * layers[0];
             double firnDepth = g1 > 0.0 ? firnWater / g1 : 0.0;
             double freeDepth = g1 < 1.0 ? freeWater / (1.0 - g1) : 0.0;
+            const double interceptedWater = keepInterceptionWater(r, c, g0, g1);
+            firnDepth += g1 > 0.0 ? interceptedWater / g1 : 0.0;
             if (g1 >= 1.0) firnDepth += freeWater;
             if (g1 <= 0.0) freeDepth += firnWater;
             const double freeScale = solid + liquid > 0.0 ? freeDepth / (solid + liquid) : 0.0;
@@ -528,4 +537,23 @@ void SnowModel::keepWaterOfChangedFractions(const std::vector<double>& before) {
             }
             glacierState.firnGrid[r][c] = g1 > 0.0 ? layers[0] : 0.0;
         }
+}
+
+double SnowModel::keepInterceptionWater(int r, int c, double g0, double g1) {
+    const double nodata = services.run.nodata;
+    double left = 0.0;  // [mm over the cell]
+    const auto keep = [&](Grid store, bool counted) {
+        if (!store || store[r][c] == nodata) return;
+        double& depth = store[r][c];
+        if (g1 < kFullyGlacierised) {
+            depth *= (1.0 - g0) / (1.0 - g1);
+            return;
+        }
+        if (counted) left += (1.0 - g0) * depth;
+        depth = 0.0;
+    };
+    // Layer 0 holds the sum of the layers: its water is counted once.
+    for (std::size_t l = 0; l < grids_.interceptionStorage.size(); ++l) keep(grids_.interceptionStorage[l], l == 0);
+    keep(grids_.canopyLoad, true);
+    return left;
 }

@@ -31,7 +31,7 @@ double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPar
     }
     if (g.vapourPressure) f.vapourPressure = g.vapourPressure[r][c];
     if (g.depositionIndex) f.depositionIndex = g.depositionIndex[r][c];
-    if (g.canopyUnload && g.canopyUnload[r][c] > services.run.nodata) f.extraSnow = g.canopyUnload[r][c];
+    f.extraSnow = canopyUnloadAt(r, c);
     f.meltFactor = meltFactorOfStep_;
     f.lakeWithWater = lakeSwitch_ != 0 && g.lakeCodes[r][c] > 0.0 && g.ponding[r][c] > 0.0;
     if (g.radiationCorrection && g.radiationCorrection[r][c] > services.run.nodata) {
@@ -51,6 +51,11 @@ double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPar
     // The deposited snow stays in the precipitation input, scaled once a step.
     if (f.precipitation != g.precipitation[r][c]) g.precipitation[r][c] = f.precipitation;
     return melt;
+}
+
+double SnowModel::canopyUnloadAt(int r, int c) const {
+    const Grid unload = grids_.canopyUnload;
+    return unload && unload[r][c] > services.run.nodata ? unload[r][c] : 0.0;
 }
 
 void SnowModel::computeSnowStep(StepDate date) {

@@ -324,6 +324,10 @@ void writeBaseWarmStartFile(const korvo_test::TempDir& dir) { copyStateOfEarlier
 // Dynamic glaciers (11) with snow in the forest canopy (interception 21).
 Edits glacierAndCanopySnow() { return dynamicGlacier(11) + interceptionMethod(21); }
 
+// The land use of writeForestOnGlaciers.
+const Edits kForestOnGlaciers = {
+    {"standard_grids", "landuse.asc     landuse              1", "landuse_forest_on_glaciers.asc  landuse  1"}};
+
 // The state of glacierAndCanopySnow() after 1 to 5 March: the warm-start
 // file, the glaciers' firn stack, mass balances and snow on the glaciers,
 // the interception storages and the canopy's snow load, albedo and age.
@@ -543,6 +547,24 @@ void writeAirPressureStations(const korvo_test::TempDir& dir) {
 void writeGlacierSurfaceGrids(const korvo_test::TempDir& dir) {
     writeFile(dir.file("debris.asc"), catchmentGrid([](int r, int) { return 0.58 + 0.02 * r; }));
     writeFile(dir.file("surface_temperature.asc"), catchmentGrid([](int, int c) { return -4.1 + 0.1 * c; }));
+}
+
+// The catchment's land use with forest (30, a canopy and an understorey) on
+// the glacier cells: three of them partly glacierised (0.6), one whole.
+void writeForestOnGlaciers(const korvo_test::TempDir& dir) {
+    const auto cells = [](const char* file) {
+        std::istringstream lines(readFile(korvo_test::matrixDirectory() + "/" + file));
+        std::string line;
+        for (int k = 0; k < 6; ++k) std::getline(lines, line);
+        std::vector<double> values;
+        for (double v; lines >> v;) values.push_back(v);
+        return values;
+    };
+    const std::vector<double> landuse = cells("landuse.asc"), glacier = cells("glacierized_cells.asc");
+    writeFile(dir.file("landuse_forest_on_glaciers.asc"), catchmentGrid([&](int r, int c) {
+                  const std::size_t k = static_cast<std::size_t>((r - 1) * 30 + c - 1);
+                  return glacier.at(k) > 0.0 ? 30.0 : landuse.at(k);
+              }));
 }
 
 // The gauged levels of the lake (5 and 10 March) in the list layout of
@@ -1102,6 +1124,20 @@ const std::vector<Variant> kVariants = {
      permafrost() + kPermafrostStateGrids, nullptr, Kind::Run, fieldCapacityFollowsLayerOne},
     {"HourlyPermafrost", "permafrost in hourly steps: the thaw cuts the root zone within the day",
      kHourly + permafrost() + kPermafrostStateGrids},
+
+    // Forest on the partly glacierised cells (g = 0.6) with snow held in
+    // its canopy: the snow the canopy unloads reaches the free part's snow
+    // cover, and the evaluation of 10 March, which changes the fractions,
+    // keeps the water of the interception stores and the canopy's load.
+    {"ForestOnGlaciersCanopySnow",
+     "forest on the partly glacierised cells with snow held in its canopy (interception 21), dynamic glaciers by "
+     "degree days (11)",
+     glacierAndCanopySnow() + kForestOnGlaciers, nullptr, Kind::Run, nullptr, writeForestOnGlaciers},
+    {"ForestOnGlaciersCanopySnowSnowMethodMelt",
+     "forest on the partly glacierised cells with snow held in its canopy (interception 21), dynamic glaciers "
+     "whose snow melts by the snow method (13)",
+     dynamicGlacier(13) + interceptionMethod(21) + kForestOnGlaciers, nullptr, Kind::Run, nullptr,
+     writeForestOnGlaciers},
 };
 
 // Options of a run that no variant above switches on, and why:
@@ -1249,24 +1285,30 @@ Halves balanceHalves(std::string control) {
         const std::string file = halves.second.substr(at + line.size(), end - at - line.size());
         halves.second.replace(at, end - at, file + "  " + name + "  fillcode = 0   writecode = 3   outname = " + file);
     }
-    // Dynamic glaciers: the glacierized fraction written at the end, the
-    // state of the glaciers (firn stack, mass balances, snow on them and its
-    // temperatures) read back by the second half.
+    // Dynamic glaciers: the glacierized fraction written at the end (and at
+    // every step of the second half), the state of the glaciers (firn stack,
+    // mass balances, snow on them and its temperatures) read back by the
+    // second half.
     const std::string fraction = "glacierized_cells.asc  GlacierizedCells        fillcode = 0";
     if (control.find(fraction) != std::string::npos) {
-        for (std::string* half : {&halves.first, &halves.second})
-            replaceOnce(*half, fraction, fraction + "   writecode = 3   outname = glacier_fraction.asc");
+        replaceOnce(halves.first, fraction, fraction + "   writecode = 3   outname = glacier_fraction.asc");
+        replaceOnce(halves.second, fraction, fraction + "   writecode = 2   outname = glacier_fraction.asc");
         for (const char* grid : {"surftemp_on_glacier.asc\n", "snowtemp_on_glacier.asc\n"})
             for (std::string* half : {&halves.first, &halves.second})
                 replaceOnce(*half, std::string(grid) + "0\n", std::string(grid) + "3\n");
         replaceOnce(halves.second, "0      read grid: cold start",
                     "1      read grid: the glacier state from the grids");
-        // The interception and snow evaporation summed over the run.
+        // The interception and snow evaporation summed over the run; in the
+        // second half also written at every step with the glacier's snow
+        // evaporation, so that the balance weighs each step's with the
+        // fraction of its step where the evaluation changes it.
         for (std::string* half : {&halves.first, &halves.second}) {
-            replaceOnce(*half, "evrs.asc\n0\n", "evrs.asc\n13\n");
+            const std::string code = half == &halves.second ? "12" : "13";
+            replaceOnce(*half, "evrs.asc\n0\n", "evrs.asc\n" + code + "\n");
             replaceOnce(*half, "ei.asc              name of the interception evaporation grids\n33",
-                        "ei.asc              name of the interception evaporation grids\n13");
+                        "ei.asc              name of the interception evaporation grids\n" + code);
         }
+        replaceOnce(halves.second, "evaporation_on_glacier.asc\n13\n", "evaporation_on_glacier.asc\n12\n");
     }
     return halves;
 }

@@ -38,11 +38,12 @@
 // 1e-9 of the precipitation, the routing's and the catchment's also to half
 // a unit of the outlet's 5 printed decimals [m3/s] every step, those with
 // dynamic glaciers also to half a unit of the ice melt statistic's 5
-// decimals and to what a change of the fraction can move in the sums of
-// the evaporation.
+// decimals.
 #ifndef KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 #define KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -172,6 +173,10 @@ struct TimeStep {
     int subintervals = 24;
     double glacierRecession[3] = {10.0, 20.0, 5.0};
     double baseflowRecessionHours = 720.0;
+    // The interception runs before the snow model (its methods 11 and
+    // above), so that on the step of a glacier evaluation it still sees the
+    // fraction of the step before.
+    bool interceptionFirst = false;
     double seconds() const { return minutes * 60.0; }
 };
 
@@ -195,6 +200,10 @@ inline TimeStep timeStep(const std::string& control) {
     step.glacierRecession[1] = first("kfirn_els", 0);
     step.glacierRecession[2] = first("ksnow_els", 0);
     step.baseflowRecessionHours = first("k_ELS_QBB", 0);
+    if (const std::size_t section = control.find("[interception_model]"); section != std::string::npos) {
+        const std::vector<double> method = numbersBefore(control, control.find("method", section));
+        step.interceptionFirst = !method.empty() && method[0] >= 11.0;
+    }
     return step;
 }
 
@@ -278,11 +287,13 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
     }
     // The snow load of the canopy [mm], where the interception holds snow
     // in the canopy (its grid written at the end of the run). The grid holds
-    // the load of the cell's vegetated share; no forest cell of these
-    // catchments is glacierised, so the share is the whole cell.
+    // the load of the cell's vegetated share, the free part (1 - g) of a
+    // cell partly glacier.
     if (std::filesystem::exists(output + "canopy_load.asc")) {
         const Values load = catchment.grid(output + "canopy_load.asc");
-        for (int z = 1; z <= 4; ++z) s.canopySnow[z] = catchment.sum(load, z);
+        for (std::size_t k = 0; k < catchment.cellCount; ++k)
+            if (const int z = catchment.zone(k); z != 0)
+                s.canopySnow[z] += (dynamic.present ? 1.0 - dynamic.fraction[k] : 1.0) * load[k];
     }
 
     // Per subbasin: the saturated zone (its mean deficit over all its
@@ -447,6 +458,21 @@ inline double channelWater(const Catchment& catchment, const std::string& warm, 
     return water;
 }
 
+// The dated endings ("_20200308.024") of the grids the run in `output`
+// wrote at every step under the stem (write codes x2), in the order of the
+// steps.
+inline std::vector<std::string> stepOutputs(const std::string& output, const std::string& stem) {
+    std::vector<std::string> endings;
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > stem.size() + 1 && name.compare(0, stem.size() + 1, stem + "_") == 0 &&
+            std::isdigit(static_cast<unsigned char>(name[stem.size() + 1])))
+            endings.push_back(name.substr(stem.size()));
+    }
+    std::sort(endings.begin(), endings.end());
+    return endings;
+}
+
 // The balances over a run of `steps` time steps whose output directory is
 // `out`, started from the state that the run with output directory `before`
 // left; with lakesEvaporate, each lake must also have evaporated; with
@@ -505,26 +531,47 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // The real evapotranspiration [mm x cells] of a cell of dynamic glaciers
     // adds the soil's loss (of the whole cell) to the snow and interception
     // evaporation of the free part (as depths over that part), or, on a cell
-    // all glacier, is the evaporation of the glacier's snow, which a cell
-    // partly glacier leaves out: the cell loses
-    //   etr - g (interception + snow evaporation) + g (glacier snow evaporation)
-    // (the last where g < 1). Where an evaluation changed the fraction, the
-    // sums of the period have no one weight: the bound takes what the change
-    // can move, and on a cell that was all glacier the glacier's snow
-    // evaporation after the change.
-    double evaporation[5] = {}, fractionBound[5] = {};
+    // all glacier, is the evaporation of the glacier's snow. A step t loses
+    //   etr - gi ei - gp (evrs - glacier snow evaporation)             (g < 1)
+    //   etr + (1 - gi) ei + (1 - gp) (evrs - glacier snow evaporation) (g = 1)
+    // where g is the fraction of the step's end, which the real
+    // evapotranspiration sees, gp that of the step before, which the snow
+    // evaporation sees, and gi the one the interception saw (gp where it
+    // runs before the snow model, else g): where an evaluation changes the
+    // fraction within the period, the sums of the period have no one weight,
+    // so the run writes the three evaporations and the fraction at every
+    // step (stepOutputs).
+    double evaporation[5] = {};
     for (int z = 1; z <= 4; ++z) evaporation[z] = catchment.sum(etr, z);
     if (dynamic) {
-        const Values intercepted = catchment.grid(out + "ei.sum"), snowEvaporated = catchment.grid(out + "evrs.sum");
-        const Values onGlacier = catchment.grid(out + "evaporation_on_glacier.sum");
-        for (std::size_t k = 0; k < catchment.cellCount; ++k) {
-            const int z = catchment.zone(k);
-            const double g0 = glaciersBefore.fraction[k], g1 = glaciersAfter.fraction[k];
-            if (z == 0 || !(g0 > 0.0 || g1 > 0.0)) continue;
-            const double freePart = intercepted[k] + snowEvaporated[k];
-            evaporation[z] += -g0 * freePart + (g0 < 1.0 ? g0 * onGlacier[k] : 0.0);
-            fractionBound[z] +=
-                std::fabs(g1 - g0) * (freePart + onGlacier[k]) + (g0 >= 1.0 && g1 < 1.0 ? onGlacier[k] : 0.0);
+        const auto correct = [&](const Values& ei, const Values& evrs, const Values& onGlacier, const Values& g,
+                                 const Values& gBefore) {
+            for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+                const int z = catchment.zone(k);
+                if (z == 0) continue;
+                const double gp = gBefore[k], gi = step.interceptionFirst ? gp : g[k];
+                evaporation[z] += g[k] < 1.0 ? -gi * ei[k] - gp * (evrs[k] - onGlacier[k])
+                                             : (1.0 - gi) * ei[k] + (1.0 - gp) * (evrs[k] - onGlacier[k]);
+            }
+        };
+        const std::vector<std::string> stamps = stepOutputs(out, "glacier_fraction");
+        if (stamps.empty()) {
+            // The sums of the period, under the one fraction it had.
+            EXPECT_TRUE(glaciersBefore.fraction == glaciersAfter.fraction)
+                << "the fraction changed within the period: the run must write its step outputs";
+            correct(catchment.grid(out + "ei.sum"), catchment.grid(out + "evrs.sum"),
+                    catchment.grid(out + "evaporation_on_glacier.sum"), glaciersBefore.fraction,
+                    glaciersBefore.fraction);
+        } else {
+            EXPECT_EQ(stamps.size(), steps);
+            Values gBefore = glaciersBefore.fraction;
+            for (const std::string& stamp : stamps) {
+                Values g = catchment.grid(out + "glacier_fraction" + stamp);
+                for (double& v : g) v = std::clamp(v, 0.0, 1.0);
+                correct(catchment.grid(out + "ei" + stamp), catchment.grid(out + "evrs" + stamp),
+                        catchment.grid(out + "evaporation_on_glacier" + stamp), g, gBefore);
+                gBefore = g;
+            }
         }
     }
     // The snow sublimated from the canopy [mm x cells].
@@ -584,14 +631,14 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
                               end.soilCells[z] - start.soilCells[z] + end.soilSubbasin[z] - start.soilSubbasin[z] +
                               end.glacier[z] - start.glacier[z] + end.canopySnow[z] - start.canopySnow[z];
         const double outflow = evaporation[z] - lakeEvaporation[z] + lakeRain[z] + routed[z] + canopySublimation[z];
-        const double bound = rounding[z] + iceRounding[z] + fractionBound[z] + 1e-9 * in;
+        const double bound = rounding[z] + iceRounding[z] + 1e-9 * in;
         EXPECT_NEAR(in, outflow + change, bound)
             << "precipitation and melt " << in << ", evapotranspiration " << evaporation[z] - lakeEvaporation[z]
             << ", sublimated from the canopy " << canopySublimation[z] << ", to the lakes " << lakeRain[z]
             << ", runoff " << routed[z] << ", change of storage " << change;
         precipitationAndMelt += in;
         evapotranspiration += evaporation[z] + canopySublimation[z];
-        glacierBound += iceRounding[z] + fractionBound[z];
+        glacierBound += iceRounding[z];
         landChange += change;
     }
 

@@ -195,6 +195,105 @@ TEST(DynamicGlacierRun, WaterBalanceClosesEveryYearAndTheAreaFollowsTheMassBalan
     }
 }
 
+// The snow a forest canopy unloads ("Snow_canopy_unload_solid") is a depth
+// over the canopy's part of the cell, the glacier-free part: on a partly
+// glacierised cell it falls on the free part's snow cover alone, so that the
+// cell receives (1 - g) times it, whatever the glacier method. Per cell over
+// half a year (no evaluation): precipitation + (1 - g) x unloaded snow =
+// outflow of the free part + the glacier part's snow and firn melt (as
+// depths over the cell) + sublimation + change of the snow of both parts and
+// of the firn (the ice melt comes from the unbounded ice and leaves again).
+TEST(DynamicGlacierRun, SnowUnloadedFromTheCanopyFallsOnTheFreePartOnly) {
+    for (auto [method, snowMethod] : {std::pair{11, 1}, std::pair{12, 1}, std::pair{13, 1}, std::pair{13, 5}}) {
+        SCOPED_TRACE(std::to_string(method) + " with snow method " + std::to_string(snowMethod));
+        DynamicGlacierRun run(method, snowMethod, [](SnowRun& m, SnowSection&, GlacierSection&) {
+            m.add("Snow_canopy_unload_solid", 0.0);
+            m.at("GlacierizedCells", 2) = 0.6;
+        });
+        ASSERT_TRUE(run.started) << run.m.console();
+        SnowRun& m = run.m;
+        SnowModel& s = *m.model;
+        const auto water = [&](int c) {
+            const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+            const double firn = m.value("firn_WE_stack", c) > -9999.0 ? m.value("firn_WE_stack", c) : 0.0;
+            return (1.0 - g) * (s.state().solid[1][c] + s.state().liquid[1][c]) +
+                   g * (m.value("SolidSnowStorage_onGlacier", c) + m.value("LiquidSnowStorage_onGlacier", c) + firn);
+        };
+        double start[4], input[4] = {}, out[4] = {}, unloaded[4] = {};
+        for (int c = 1; c <= 3; ++c) start[c] = water(c);
+        int dayOfYear = 0;
+        for (int month = 1; month <= 6; ++month)
+            for (int day = 1; day <= daysIn(month, 2020); ++day) {
+                ++dayOfYear;
+                for (int hour = 1; hour <= 24; ++hour) {
+                    run.setWeather(2020, dayOfYear, hour);
+                    for (int c = 1; c <= 3; ++c) {
+                        m.at("Snow_canopy_unload_solid", c) = hour % 4 == 1 ? 0.3 * c : 0.0;
+                        const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+                        input[c] += m.at("precipitation", c) + (1.0 - g) * m.at("Snow_canopy_unload_solid", c);
+                        unloaded[c] += (1.0 - g) * m.at("Snow_canopy_unload_solid", c);
+                    }
+                    s.computeSnowStep(StepDate{2020, month, day, hour});
+                    s.finishSnowStep(StepDate{2020, month, day, hour});
+                    for (int c = 1; c <= 3; ++c) {
+                        const std::size_t k = static_cast<std::size_t>(c - 1);
+                        const double g = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+                        out[c] += m.value("snowcover_outflow", c) + s.sublimated()[k] +
+                                  g * (s.glacierSnowMelt()[k] + m.value("melt_from_firn", c));
+                    }
+                }
+            }
+        EXPECT_EQ(m.at("GlacierizedCells", 2), 0.6);
+        for (int c = 1; c <= 3; ++c) {
+            SCOPED_TRACE("cell " + std::to_string(c));
+            EXPECT_GT(out[c], 10.0);
+            EXPECT_NEAR(input[c], out[c] + water(c) - start[c], 1e-9 * input[c])
+                << "(1 - g) x unloaded snow " << unloaded[c];
+        }
+    }
+}
+
+// The yearly evaluation changes the glacierised fraction g of cells; the
+// interception's stores of the free part (the layer storages, layer 0
+// their sum, and the canopy's snow load) are depths over that part and are
+// rescaled with it, so that the water (1 - g) x store of every cell stays.
+TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
+    const char* stores[] = {"interception_storage0", "interception_storage1", "interception_storage2",
+                            "Snow_canopy_load"};
+    for (int method : {11, 13}) {
+        SCOPED_TRACE(method);
+        DynamicGlacierRun run(method, 1, [&](SnowRun& m, SnowSection&, GlacierSection&) {
+            for (const char* store : stores) m.add(store, 0.0);
+        });
+        ASSERT_TRUE(run.started) << run.m.console();
+        SnowRun& m = run.m;
+        double before[4][4];
+        double g0[4];
+        for (int c = 1; c <= 3; ++c) {
+            m.at("interception_storage1", c) = 0.5 * c;
+            m.at("interception_storage2", c) = 0.25 * c;
+            m.at("interception_storage0", c) = 0.75 * c;
+            m.at("Snow_canopy_load", c) = 4.0 + c;
+        }
+        // Up to the evaluation on 30 September, which changes the glacier.
+        run.run(2020, 1, 1, 2020, 9, 29);
+        for (int c = 1; c <= 3; ++c) {
+            g0[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+            for (int i = 0; i < 4; ++i) before[c][i] = (1.0 - g0[c]) * m.at(stores[i], c);
+        }
+        run.run(2020, 9, 30, 2020, 9, 30);
+        int changed = 0;
+        for (int c = 1; c <= 3; ++c) {
+            SCOPED_TRACE("cell " + std::to_string(c));
+            const double g1 = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
+            changed += g1 != g0[c];
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR((1.0 - g1) * m.at(stores[i], c), before[c][i], 1e-12 * (1.0 + before[c][i])) << stores[i];
+        }
+        EXPECT_GE(changed, 1);
+    }
+}
+
 TEST(DynamicGlacierRun, WritesTheStatisticsOfFirnAndMassBalance) {
     SnowRun m(3);
     m.add("GlacierizedCells", 0.0);

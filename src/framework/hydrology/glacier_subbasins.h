@@ -10,6 +10,11 @@
 
 #include "framework/grids/grid.h"
 
+// A cell whose glacierized fraction reaches this has no free part left:
+// the interception holds no water on it, and where the yearly evaluation
+// makes a cell so, what the free part's stores held joins the glacier.
+constexpr double kFullyGlacierised = 0.99999;
+
 // A glacier cell holds data in the grid "ice_firn" (a value above nodata).
 inline bool isGlacierCell(Grid iceFirn, int row, int column, double nodata) {
     return iceFirn && iceFirn[row][column] > nodata;
