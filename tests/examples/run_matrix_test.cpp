@@ -1359,8 +1359,10 @@ const std::vector<Variant> kVariants = {
      meteoAsStandardGrid("precipitation", "# Precipitation [mm/day]", "# Global radiation", "2",
                          "   writecode = 31   outname = precipitation.asc") +
          Edits{kPrecipitationCorrectionWithWind},
-     "the correction multiplies a precipitation grid that no part writes afresh each step again in every step: a "
-     "constant 2 mm a day reads 2.1, 2.205, 2.315 mm on the warm cells on successive days"},
+     "the correction multiplies a precipitation grid that no part writes afresh each step again in every step "
+     "(the corrections compound): with a rain factor of 1.05 a standard grid of 2 mm a day reads 2.1, 2.205 and "
+     "2.315 mm on cells after one, two and three days of rain; the variant stays skipped until the correction "
+     "keeps what it corrected"},
     {"LanduseLineFormAndDynamicPhenology",
      "the crop in the line form of the land-use table, the grassland, the forest, its understorey and the lake's "
      "land use by dynamic phenology 1, 2, 3 and 4 (their growing seasons opened by forcing sums)",
