@@ -271,10 +271,31 @@ void writeRoutingTables(const korvo_test::TempDir& dir) {
                          [](int day) { return day == 6 ? -9999.0 : 0.01 * (1 + day % 3); }));
 }
 
-// The hourly station files and observed discharge of 1 to 3 March as
-// three-hourly ones (<name>_3h.txt): the precipitation [mm] summed over the
-// three hours, every other value their mean, stamped at the third hour.
-void writeThreeHourStations(const korvo_test::TempDir& dir) {
+// The spring's inflow from its dated file (writeRoutingTables), the pipe
+// from the reservoir by a rule on the discharge capped at `cap` [m3/s] where
+// it enters (TargetCap), the irrigation from its dated file, the
+// reservoir's rules indexed by the release, the lake drained through a
+// hydraulic connection towards the reservoir.
+Edits routingByFileAndRules(const std::string& cap) {
+    return {
+        {"routing_model", "ZL 1 (mode = constant 0.05)", "ZL 1 (mode = extern spring_inflow.txt 1 5)"},
+        {"routing_model", "AL 2 (mode = intern_with_rule_from_reservoir)", "AL 2 (mode = intern_with_rule)"},
+        {"routing_model", "AL 1 (mode = extern_with_rule abstraction.txt)",
+         "AL 1 (mode = from_file input_file = irrigation_demand.txt column = 0 output = abstraction.txt)"},
+        {"abstraction_rule_abstraction_2",
+         "3\n0       0\n50000   0\n200000  0.05\nWeekDays = 12345\nstart_hour = 0\nstop_hour = 24\n",
+         "3\n0       0\n0.02    0\n0.3     0.05\nTargetCap = " + cap + "\n"},
+        {"abstraction_rule_reservoir_2", "3       120  300\n0       0     0\n100000  0.02  0.15\n450000  0.6   1.5\n",
+         "3      120     300\n0      0       0\n0.05   100000  100000\n1.0    450000  300000\nTableIndex = Flow\n"},
+        {"abstraction_rule_reservoir_1", "4\n0       0\n90000   0\n180000  1.5\n600000  20\n",
+         "0\nHydraulicConnection {\n  TargetReservoir = 2; ChannelWidth = 3; ChannelBottom = 637.3;\n"
+         "  ChannelLength = 200; RoughnessCoeff = 30;\n}\n"}};
+}
+
+// The hourly station files and observed discharge of 1 to 3 March as ones
+// of `hours` hours (<name>_<hours>h.txt): the precipitation [mm] summed over
+// the hours, every other value their mean, stamped at the last hour.
+void writeStationsOfHours(const korvo_test::TempDir& dir, int hours) {
     for (const char* name : {"temperature", "precipitation", "radiation", "humidity", "wind", "observed_discharge"}) {
         const std::vector<std::string> lines =
             korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/" + name + "_hourly.txt"));
@@ -284,7 +305,7 @@ void writeThreeHourStations(const korvo_test::TempDir& dir) {
         text.precision(10);
         for (std::size_t i = 0; i < headerLines; ++i) text << lines[i] << "\n";
         std::vector<double> total;
-        int hours = 0;
+        int summed = 0;
         for (std::size_t i = headerLines; i < lines.size(); ++i) {
             std::istringstream row(lines[i]);
             int year = 0, month = 0, day = 0, hour = 0;
@@ -293,16 +314,18 @@ void writeThreeHourStations(const korvo_test::TempDir& dir) {
             for (double v; row >> v;) values.push_back(v);
             total.resize(values.size(), 0.0);
             for (std::size_t k = 0; k < values.size(); ++k) total[k] += values[k];
-            if (++hours < 3) continue;
+            if (++summed < hours) continue;
             text << year << " " << month << " " << day << " " << hour;
-            for (double v : total) text << " " << (sum ? v : v / 3.0);
+            for (double v : total) text << " " << (sum ? v : v / hours);
             text << "\n";
             total.assign(total.size(), 0.0);
-            hours = 0;
+            summed = 0;
         }
-        writeFile(dir.file(std::string(name) + "_3h.txt"), text.str());
+        writeFile(dir.file(std::string(name) + "_" + std::to_string(hours) + "h.txt"), text.str());
     }
 }
+
+void writeThreeHourStations(const korvo_test::TempDir& dir) { writeStationsOfHours(dir, 3); }
 
 // The run of the base with `edits` from 1 to `endDay` March in a directory
 // of its own; the named files of its output go into `dir` as the state a
@@ -660,6 +683,222 @@ void dryDaysStayDry(const std::string& output) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// What the variants of the balance check and of the options not reached
+// before need (the block of rows "Balance-checked options" below).
+
+// Steps of `hours` hours over 1 to 3 March from the station files of
+// writeStationsOfHours: every submodel on that step, the exposure
+// correction and the routing in one sub-interval per hour.
+Edits stepsOfHours(int hours) {
+    const std::string h = std::to_string(hours), suffix = "_" + h + "h.txt ";
+    const auto padded = [](std::string word, std::size_t width) {
+        word.resize(std::max(width, word.size()), ' ');
+        return word;
+    };
+    return {{"model_time", "24     start hour", padded(h, 7) + "start hour"},
+            {"model_time", "14     end day", "3      end day"},
+            {"", "1440   time step [min]", padded(std::to_string(60 * hours), 7) + "time step [min]"},
+            {"", "temperature.txt\n", "temperature" + suffix.substr(0, suffix.size() - 1) + "\n"},
+            {"", "precipitation.txt\n", "precipitation" + suffix.substr(0, suffix.size() - 1) + "\n"},
+            {"", "radiation.txt\n", "radiation" + suffix.substr(0, suffix.size() - 1) + "\n"},
+            {"", "humidity.txt\n", "humidity" + suffix.substr(0, suffix.size() - 1) + "\n"},
+            {"", "wind.txt\n", "wind" + suffix.substr(0, suffix.size() - 1) + "\n"},
+            {"global_radiation", "24.0   scaling factor: W/m2 as mean of the day to Wh/m2 per day",
+             padded(h + ".0", 7) + "scaling factor: W/m2 as mean of the step to Wh/m2"},
+            {"radiation_correction", "24     sub-intervals per day (hours)", padded(h, 7) + "sub-intervals per step"},
+            {"routing_model", "1 5000 20 24 ", "1 5000 20 " + padded(h, 3)},
+            {"routing_model", "observed_discharge.txt ", "observed_discharge" + suffix}};
+}
+
+void writeTwelveHourStations(const korvo_test::TempDir& dir) { writeStationsOfHours(dir, 12); }
+
+// The hourly temperatures of 1 to 3 March 10 K warmer
+// (temperature_hourly_warm.txt): the ridge's glacier melts its ice on 2 and
+// 3 March.
+void writeWarmHourlyTemperature(const korvo_test::TempDir& dir) {
+    const std::vector<std::string> lines =
+        korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/temperature_hourly.txt"));
+    std::ostringstream text;
+    text.precision(10);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream row(lines[i]);
+        int date[4] = {};
+        if (i < 5 || !(row >> date[0] >> date[1] >> date[2] >> date[3])) {
+            text << lines[i] << "\n";
+            continue;
+        }
+        text << date[0] << " " << date[1] << " " << date[2] << " " << date[3];
+        for (double v; row >> v;) text << " " << v + 10.0;
+        text << "\n";
+    }
+    writeFile(dir.file("temperature_hourly_warm.txt"), text.str());
+}
+
+// The run of the variant whose output directory is `output` made again in
+// a directory of its own with its control file edited (each `from` replaced
+// once by `to`); returns the content of the named output files.
+std::vector<std::string> rerunWith(const std::string& output,
+                                   const std::vector<std::pair<std::string, std::string>>& edits,
+                                   const std::vector<std::string>& files) {
+    const std::filesystem::path directory = std::filesystem::path(output).parent_path().parent_path();
+    korvo_test::TempDir again;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), again.file(entry.path().filename().string()));
+    std::filesystem::create_directory(again.file("output"));
+    std::string control = readFile(again.file("run.ctl"));
+    for (const auto& [from, to] : edits) korvo_test::replaceOnce(control, from, to);
+    writeFile(again.file("run.ctl"), control);
+    const korvo_test::Outcome run = korvo_test::runKorvo(again.path(), "run.ctl");
+    EXPECT_EQ(run.status, 0) << run.console;
+    std::vector<std::string> contents;
+    for (const std::string& name : files) contents.push_back(readFile(again.file("output/" + name)));
+    return contents;
+}
+
+// One column of a table's rows (tableWords) as numbers.
+std::vector<double> tableColumn(const std::string& table, std::size_t column) {
+    std::vector<double> values;
+    for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(table))
+        values.push_back(std::stod(row.at(column)));
+    return values;
+}
+
+// The ice of the glacier (subbasin 2) melts on 3 March, the second half of
+// the balance check, and its outflow store holds water at the end.
+void iceMeltsOnTheLastDay(const std::string& output) {
+    double lastDay = 0.0;
+    for (const std::vector<std::string>& row :
+         korvo_test::water_balance::tableWords(readFile(output + "qice_stat.txt")))
+        if (std::stoi(row.at(2)) == 3) lastDay += std::stod(row.at(5));
+    EXPECT_GT(lastDay, 0.01);
+}
+
+// The pipe's cap (TargetCap 0.5 m3/s) binds partly: against the same run
+// without a cap and with a cap that lets nothing through (0.0001), the
+// discharge below the reservoir (subbasin 1) lies between the two every day
+// and strictly between on some, so the pipe takes less than its rule but
+// not nothing.
+void targetCapBindsPartly(const std::string& output) {
+    const std::string capped = "TargetCap = 0.5\n";
+    const std::vector<double> cap = tableColumn(readFile(output + "routed_discharge.txt"), 4);
+    const std::vector<double> none =
+        tableColumn(rerunWith(output, {{capped, "TargetCap = 100\n"}}, {"routed_discharge.txt"})[0], 4);
+    const std::vector<double> all =
+        tableColumn(rerunWith(output, {{capped, "TargetCap = 0.0001\n"}}, {"routed_discharge.txt"})[0], 4);
+    ASSERT_EQ(cap.size(), 14u);
+    ASSERT_EQ(none.size(), cap.size());
+    ASSERT_EQ(all.size(), cap.size());
+    int between = 0;
+    for (std::size_t d = 0; d < cap.size(); ++d) {
+        EXPECT_LE(none[d], cap[d]) << "day " << d + 1;
+        EXPECT_LE(cap[d], all[d]) << "day " << d + 1;
+        between += none[d] < cap[d] && cap[d] < all[d];
+    }
+    EXPECT_GE(between, 5);
+}
+
+// The correction of the station values with the refit of the precipitation
+// regression raises the precipitation against the same run without the
+// correction. The precipitation statistic is made when the interpolator
+// makes its grid: it shows a correction of the station values (station
+// mode), not one of the grid after the interpolation (grid mode, which the
+// regional superposition would switch on).
+void stationModeRefitsTheRegression(const std::string& output) {
+    const std::vector<double> station = tableColumn(readFile(output + "precipitation_stat.txt"), 8);
+    const std::vector<double> without =
+        tableColumn(rerunWith(output, {{"1      do it", "0      do it"}}, {"precipitation_stat.txt"})[0], 8);
+    ASSERT_EQ(station.size(), 14u);
+    ASSERT_EQ(without.size(), station.size());
+    double sums[2] = {};
+    for (std::size_t d = 0; d < station.size(); ++d) {
+        EXPECT_GE(station[d], without[d]) << "day " << d + 1;
+        sums[0] += station[d];
+        sums[1] += without[d];
+    }
+    EXPECT_GT(sums[0], 1.02 * sums[1]);
+}
+
+// The lake (SP 1) stands above its rule table (whose last row is 88000 m3
+// and 0.01 m3/s) the whole run and releases more than the last row gives:
+// the release continues along the table's last slope.
+void lakeSpillsAboveItsRuleTable(const std::string& output) {
+    const std::string table = readFile(output + "lake.txt");
+    const std::vector<double> volume = tableColumn(table, 6), release = tableColumn(table, 12);
+    ASSERT_EQ(volume.size(), 14u);
+    ASSERT_EQ(release.size(), volume.size());
+    for (std::size_t d = 0; d < volume.size(); ++d) {
+        EXPECT_GT(volume[d], 88000.0) << "day " << d + 1;
+        EXPECT_GT(release[d], 0.01) << "day " << d + 1;
+    }
+}
+
+// The output of the write codes and statistic codes of OutputCodesYearEnd
+// over 30 December to 2 January.
+void writesByTheirCodes(const std::string& output) {
+    const auto exists = [&output](const std::string& name) { return std::filesystem::exists(output + name); };
+    // Temperature 2187: the yearly grid under a dated name, the daily means,
+    // the minimum but no maximum, the mean over the vegetation period.
+    EXPECT_TRUE(exists("temperature_20201231.024"));
+    EXPECT_FALSE(exists("temperature_20210102.024"));
+    for (const char* day : {"2012.30m", "2012.31m", "2101.01m", "2101.02m"})
+        EXPECT_TRUE(exists("temperature_" + std::string(day))) << day;
+    EXPECT_TRUE(exists("temperature.min"));
+    EXPECT_FALSE(exists("temperature.max"));
+    EXPECT_TRUE(exists("temperature_0021_vegper.mit"));
+    // Radiation 296: the monthly grid under a dated name, the maximum, and
+    // no sum or mean (tens 9 accumulates only).
+    EXPECT_TRUE(exists("radiation_20201231.024"));
+    EXPECT_TRUE(exists("radiation.max"));
+    EXPECT_FALSE(exists("radiation.min"));
+    for (const auto& entry : std::filesystem::directory_iterator(output)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("radiation", 0) != 0) continue;
+        EXPECT_TRUE(name.find(".sum") == std::string::npos && name.find(".mit") == std::string::npos) << name;
+    }
+    // Humidity 4: the grid of the last step of the day.
+    EXPECT_TRUE(exists("humidity.asc"));
+    // Statistics of two steps a row: two rows of four days.
+    for (const char* table : {"temperature_stat.txt", "humidity_stat.txt", "wind_stat.txt"})
+        EXPECT_EQ(korvo_test::water_balance::tableWords(readFile(output + table)).size(), 2u) << table;
+    // The point output of a grid the run does not have: its column holds -9999.
+    for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(readFile(output + "stations.txt")))
+        EXPECT_TRUE(std::find(row.begin(), row.end(), "-9999") != row.end());
+}
+
+// The text of the base control file from the line that starts with `first`
+// up to the line that starts with `next` (a section with its comment).
+std::string baseLinesBetween(const std::string& first, const std::string& next) {
+    const std::string text = readFile(korvo_test::matrixDirectory() + "/base.ctl");
+    const std::size_t from = text.find("\n" + first), to = text.find("\n" + next, from + 1);
+    EXPECT_NE(from, std::string::npos) << first;
+    EXPECT_NE(to, std::string::npos) << next;
+    return from == std::string::npos || to == std::string::npos ? first : text.substr(from + 1, to - from);
+}
+
+// The under-catch correction with rain and snow factors growing with the
+// wind.
+const Edit kPrecipitationCorrectionWithWind = {
+    "precipitation_correction",
+    "0      do it\n0      limit temperature [degC]\n1.0    rain: factor at calm\n"
+    "0.0    rain: factor increase per m/s of wind\n1.0    snow: factor at calm\n"
+    "0.0    snow: factor increase per m/s of wind",
+    "1      do it\n0.5    limit temperature [degC]\n1.05   rain: factor at calm\n"
+    "0.02   rain: factor increase per m/s of wind\n1.2    snow: factor at calm\n"
+    "0.1    snow: factor increase per m/s of wind"};
+
+// The meteorological variable `name` taken out of the interpolation (its
+// section, from its comment line `comment` to the next section's comment
+// `next`) and given as a standard grid of the value `value` in its place.
+Edits meteoAsStandardGrid(const std::string& name, const std::string& comment, const std::string& next,
+                          const std::string& value, const std::string& more = "") {
+    return withGrids({"none  " + name + "  readcode = 0   defaultValue = " + value + "   fillcode = 0" + more}) +
+           Edits{{"meteo_data_count", "6\n", "5\n"},
+                 {"meteo_names", name + "\n", ""},
+                 {"", baseLinesBetween(comment, next), ""}};
+}
+
 const std::vector<Variant> kVariants = {
     {"Base",
      "temperature by an elevation regression fitted each day (10), precipitation, radiation and humidity by "
@@ -832,10 +1071,10 @@ const std::vector<Variant> kVariants = {
      "exposure correction 2 with its geometry recomputed every third step",
      {{"radiation_correction", "1      recompute every step", "3      recompute every third step"}}},
 
-    {"PrecipitationCorrectionRefitSuperpositionExposureOff",
-     "precipitation by an elevation regression fitted each day (10) whose station values the under-catch "
-     "correction raises before the fit is made again (station mode with refit); regional superposition of two "
-     "entities, each of two input grids; no exposure correction",
+    {"SuperpositionTwoEntitiesGridCorrectionExposureOff",
+     "precipitation by an elevation regression fitted each day (10) and corrected for the under-catch on the grid "
+     "(grid mode, as the regional superposition is on; PrecipitationCorrectionRefitExposureOff corrects the "
+     "station values); regional superposition of two entities, each of two input grids; no exposure correction",
      withGrids({"subbasins.asc  regression_regions  1"}) +
          Edits{interpolation("precipitation",
                              "10     method: elevation regression fitted to the station data\nprecipitation.txt\n"
@@ -988,22 +1227,7 @@ const std::vector<Variant> kVariants = {
      "a target cap (abstraction mode 6, intern_with_rule), the irrigation from a dated file with a missing day "
      "(mode 5, from_file), the reservoir's rule table indexed by the release (TableIndex = Flow), the lake "
      "drained by a hydraulic connection towards the reservoir",
-     {{"routing_model", "ZL 1 (mode = constant 0.05)", "ZL 1 (mode = extern spring_inflow.txt 1 5)"},
-      {"routing_model", "AL 2 (mode = intern_with_rule_from_reservoir)", "AL 2 (mode = intern_with_rule)"},
-      {"routing_model", "AL 1 (mode = extern_with_rule abstraction.txt)",
-       "AL 1 (mode = from_file input_file = irrigation_demand.txt column = 0 output = abstraction.txt)"},
-      {"abstraction_rule_abstraction_2",
-       "3\n0       0\n50000   0\n200000  0.05\nWeekDays = 12345\nstart_hour = 0\nstop_hour = 24\n",
-       "3\n0       0\n0.02    0\n0.3     0.05\nTargetCap = 0.25\n"},
-      {"abstraction_rule_reservoir_2", "3       120  300\n0       0     0\n100000  0.02  0.15\n450000  0.6   1.5\n",
-       "3      120     300\n0      0       0\n0.05   100000  100000\n1.0    450000  300000\nTableIndex = Flow\n"},
-      {"abstraction_rule_reservoir_1", "4\n0       0\n90000   0\n180000  1.5\n600000  20\n",
-       "0\nHydraulicConnection {\n  TargetReservoir = 2; ChannelWidth = 3; ChannelBottom = 637.3;\n"
-       "  ChannelLength = 200; RoughnessCoeff = 30;\n}\n"}},
-     nullptr,
-     Kind::Run,
-     nullptr,
-     writeRoutingTables},
+     routingByFileAndRules("0.25"), nullptr, Kind::Run, nullptr, writeRoutingTables},
     {"RoutingShareAbstractionsReservoirCappedAveragedOnWorkdays",
      "the pipe from the reservoir as a share of the flow above a threshold (abstraction mode 3, intern), the "
      "irrigation the same out of the model (mode 4, extern); the reservoir in sub-steps of 15 min (dTmin) on the "
@@ -1138,6 +1362,129 @@ const std::vector<Variant> kVariants = {
      "whose snow melts by the snow method (13)",
      dynamicGlacier(13) + interceptionMethod(21) + kForestOnGlaciers, nullptr, Kind::Run, nullptr,
      writeForestOnGlaciers},
+
+    // Balance-checked options: variants that reach what a balance check
+    // alone could not tell apart (each with a check or a comparison of
+    // records that fails if its option had no effect), and options no
+    // variant above reaches.
+    {"HourlyGlacierMelt",
+     "hourly steps 10 K warmer: the static glacier's ice melts on 2 and 3 March and its outflow stores recede with "
+     "the recession constants per step",
+     kHourly + Edits{{"", "temperature_hourly.txt\n", "temperature_hourly_warm.txt\n"}}, nullptr, Kind::Run,
+     iceMeltsOnTheLastDay, writeWarmHourlyTemperature},
+    {"GlacierMeltUnderDebris",
+     "the static glacier melting by degree days (1) with its ice melt scaled by a debris grid (0.6 in the north to "
+     "1.08 in the south; less ice melt than GlacierMelt, RunMatrixRecords)",
+     kWarmSpell + withGrids({"debris.asc  debris_on_glaciers  1"}), nullptr, Kind::Run, nullptr,
+     writeGlacierSurfaceGrids},
+    {"AbstractionTargetCapBindsPartly",
+     "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.5 m3/s, which the flow at the "
+     "target with the pipe's delivery reaches on some days and not on others",
+     routingByFileAndRules("0.5"), nullptr, Kind::Run, targetCapBindsPartly, writeRoutingTables},
+    {"PrecipitationCorrectionRefitExposureOff",
+     "precipitation by an elevation regression fitted each day (10) whose lines the under-catch correction of the "
+     "station values refits to corrected values along the elevation (station mode with refit, the regional "
+     "superposition off); no exposure correction",
+     Edits{interpolation("precipitation",
+                         "10     method: elevation regression fitted to the station data\nprecipitation.txt\n"
+                         "-9999 -9999 0.5 0 100   no inversion\n"),
+           kPrecipitationCorrectionWithWind,
+           {"radiation_correction", "1      switch", "0      switch"}},
+     nullptr, Kind::Run, stationModeRefitsTheRegression},
+    {"LakeSpillsAboveItsRuleTable",
+     "the lake (SP 1) above the last row of its rule table (88000 m3, 0.01 m3/s) the whole run: its release follows "
+     "the table's last slope",
+     {{"abstraction_rule_reservoir_1", "4\n0       0\n90000   0\n180000  1.5\n600000  20\n",
+       "3\n0       0\n85000   0\n88000   0.01\n"}},
+     nullptr,
+     Kind::Run,
+     lakeSpillsAboveItsRuleTable},
+    {"OutputCodesYearEnd",
+     "MonthAndYearEnds with further write codes: the temperature's yearly grid under a dated name, its daily means, "
+     "minimum and mean over the vegetation period (2187; from 30 December, JDVegetationResetForBalance 365, "
+     "written on 1 January), the radiation's monthly grid under a dated name, its maximum and sums accumulated "
+     "but not written (296), the humidity's grid at the last step of each day (4); statistics of two steps a row "
+     "as the catchment's sum (3002), the listed subbasins' means (5002) and sums (6002); the precipitation by "
+     "inverse distance weighting with the weight 1; point output of a grid the run does not have",
+     kYearEnd + Edits{{"temperature", "371    write code", "2187   write code"},
+                      {"temperature", "temperature_stat.txt 2001", "temperature_stat.txt 3002"},
+                      {"global_radiation", "53     write code", "296    write code"},
+                      {"air_humidity", "3      write code", "4      write code"},
+                      {"air_humidity", "humidity_stat.txt 1001", "humidity_stat.txt 5002"},
+                      {"wind_speed", "wind_stat.txt 1001", "wind_stat.txt 6002"},
+                      {"precipitation", "2      idw weight", "1      idw weight"},
+                      {"landuse_table", "SoilTillage = 90, 270;",
+                       "SoilTillage = 90, 270;\n  JDVegetationResetForBalance = 365; JDVegetationWriteForBalance = 1;"},
+                      {"special_output", "  entity { ID = soil_storage;",
+                       "  entity { ID = no_such_grid; Symbol = N; Xcoords = 602873; Ycoords = 5200509; }\n"
+                       "  entity { ID = soil_storage;"}},
+     nullptr, Kind::Run, writesByTheirCodes},
+    {"HamonTwelveHourSteps",
+     "Hamon (2) in steps of 720 min over 1 to 3 March from twelve-hourly station files (the longest step without a "
+     "day and a night part), the potential evapotranspiration's grid at the last step of each day (34)",
+     evapotranspirationMethod("2      method: Hamon") + stepsOfHours(12) +
+         Edits{{"evapotranspiration", "etp.asc\n33 ", "etp.asc\n34 "}},
+     nullptr, Kind::Run, nullptr, writeTwelveHourStations},
+    {"WendlingThreeHourSteps", "Wendling (3) in steps of 180 min",
+     evapotranspirationMethod("3      method: Wendling") + stepsOfHours(3), nullptr, Kind::Run, nullptr,
+     writeThreeHourStations},
+    {"HaudeThreeHourSteps", "Haude (4) in steps of 180 min from the temperature and humidity at 14 h (here the step's)",
+     evapotranspirationMethod("4      method: Haude") +
+         withMeteo({{"temperature_14", "temperature.txt", "1.0", "-60", "50"},
+                    {"air_humidity_14", "humidity.txt", "0.01", "0", "1"}}) +
+         stepsOfHours(3),
+     nullptr, Kind::Run, nullptr, writeThreeHourStations},
+    {"PrecipitationCorrectionOnGridsWindFromGrid",
+     "the under-catch correction of the precipitation grid (grid mode) because the wind speed is a standard grid "
+     "(3 m/s) and no interpolated variable",
+     meteoAsStandardGrid("wind_speed", "# Wind speed [m/s]", "# The submodels below the forcing", "3") +
+         Edits{kPrecipitationCorrectionWithWind}},
+    {"PrecipitationCorrectionOnGridsTemperatureFromGrids",
+     "the under-catch correction of the precipitation grid (grid mode) because the temperature is read from grids "
+     "(9, the netCDF records of NetcdfGrids)",
+     {interpolation("temperature",
+                    "9      method: read from grids\ntemperature_list.txt\n"
+                    "8.916787e-5 0.0767528404 127 6.0e-6 0.098   GIF mapping, not used for netCDF\n"),
+      kPrecipitationCorrectionWithWind},
+     nullptr,
+     Kind::NetcdfInput},
+    {"PrecipitationCorrectionWithoutPrecipitationInterpolator",
+     "the under-catch correction of a precipitation grid that no interpolator makes (a standard grid of 2 mm a "
+     "day; grid mode)",
+     meteoAsStandardGrid("precipitation", "# Precipitation [mm/day]", "# Global radiation", "2",
+                         "   writecode = 31   outname = precipitation.asc") +
+         Edits{kPrecipitationCorrectionWithWind},
+     "the correction multiplies a precipitation grid that no part writes afresh each step again in every step "
+     "(the corrections compound): with a rain factor of 1.05 a standard grid of 2 mm a day reads 2.1, 2.205 and "
+     "2.315 mm on cells after one, two and three days of rain; the variant stays skipped until the correction "
+     "keeps what it corrected"},
+    {"LanduseLineFormAndDynamicPhenology",
+     "the crop in the line form of the land-use table, the grassland, the forest, its understorey and the lake's "
+     "land use by dynamic phenology 1, 2, 3 and 4 (their growing seasons opened by forcing sums)",
+     {{"landuse_table", baseLinesBetween("10 crop {", "20 grassland {"),
+       "10 crop 0.22  120 120 110 100 80 60 50 50 60 80 100 120  1 100 220 366  0.5 1.0 4.0 0.5  "
+       "0.02 0.03 0.2 0.02  0.3 0.5 0.9 0.3  0.2 0.3 0.6 0.2  1.0 3.45\n"},
+      {"landuse_table", "20 grassland { method = VariableDayCount;",
+       "20 grassland { method = DynamicPhenology_1; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+       "maxStartJDforDP1 = 160;"},
+      {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
+      {"landuse_table", "30 forest { method = VariableDayCount;",
+       "30 forest { method = DynamicPhenology_2; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+       "maxStartJDforDP1 = 160; DP2_t0_dorm = 300; DP2_t1_dorm = 60; DP2_T_Bf = 5; DP2_T_Bc = 2; DP2_Par_a = 100; "
+       "DP2_Par_b = -0.01; DP2_Offset_1 = -3.4; DP2_Offset_2 = 12;"},
+      {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
+      {"landuse_table", "35 forest_understorey { method = VariableDayCount;",
+       "35 forest_understorey { method = DynamicPhenology_3; ForcingThreshold = 0 30 300 400 0; DP1_t1_dorm = 1; "
+       "DP1_T_Bf = 0; JDReset_TStart = 330; maxStartJDforDP1 = 160;"},
+      {"landuse_table", "90 water { method = VariableDayCount;",
+       "90 water { method = DynamicPhenology_4; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+       "maxStartJDforDP1 = 160; DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100; "
+       "DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;"},
+      {"landuse_table",
+       "JulDays = 1, 366;\n  Albedo = 0.08 0.08; rsc = 0 0; rs_evaporation = 0 0;\n"
+       "  LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;\n  AltDep = 0 0;",
+       "JulDays = 1, -1, 366;\n  Albedo = 0.08 0.08 0.08; rsc = 0 0 0; rs_evaporation = 0 0 0;\n"
+       "  LAI = 0 0 0; Z0 = 0.001 0.001 0.001; VCF = 0 0 0; RootDepth = 0 0 0;\n  AltDep = 0 0 0;"}}},
 };
 
 // Options of a run that no variant above switches on, and why:
@@ -1148,7 +1495,14 @@ const std::vector<Variant> kVariants = {
 //   catchment has a lake grid (as here): both read the soil section only;
 //   WarmStartReadCode4LakesOff runs it with the lake model off;
 // - stacks are read back only by the glaciers' warm start
-//   (WarmStartGlacierAndCanopySnow reads the firn stack).
+//   (WarmStartGlacierAndCanopySnow reads the firn stack);
+// - "temperature_14" as the temperature of the under-catch correction: the
+//   correction takes its temperature only by the name "temperature" (the
+//   interpolator of that name, else the grid of that name, else none, when
+//   every amount counts as rain); a run whose temperature is only
+//   "temperature_14" corrects as without temperature;
+// - several control files on one command line: RunMatrixSeveralControlFiles
+//   below runs the two halves of the split run so.
 
 void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
 
@@ -1489,6 +1843,24 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     checkSecondHalfBalance(first, second, halves.steps);
 }
 
+// The record of a variable of an output file of a variant
+// (tests/data/matrix/records).
+korvo_test::VariableRecord figure(const char* variant, const char* file, const char* variable) {
+    const korvo_test::OutputRecord record =
+        korvo_test::parseRecord(readFile(korvo_test::matrixDirectory() + "/records/" + std::string(variant) + ".txt"));
+    const auto f = record.find(file);
+    EXPECT_NE(f, record.end()) << variant << " " << file;
+    if (f == record.end()) return korvo_test::VariableRecord{};
+    const auto v = f->second.variables.find(variable);
+    EXPECT_NE(v, f->second.variables.end()) << variant << " " << file << " " << variable;
+    return v == f->second.variables.end() ? korvo_test::VariableRecord{} : v->second;
+}
+
+// Whether two records of a variable differ by more than 1e-3 of the larger.
+bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecord& b) {
+    return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
+}
+
 // The mesh methods compute their own formulas in the matrix, not the
 // fallback of a cell without four stations around it: the mesh of their
 // station files encloses every cell of the catchment's rectangle, and the
@@ -1522,19 +1894,6 @@ TEST(RunMatrixMeshMethods, ReachTheirFormulas) {
             EXPECT_EQ(coordinates[1][k], coordinates[1][k / 4 * 4]) << k;
         }
     }
-    const auto figure = [](const char* variant, const char* file, const char* variable) {
-        const korvo_test::OutputRecord record = korvo_test::parseRecord(
-            readFile(korvo_test::matrixDirectory() + "/records/" + std::string(variant) + ".txt"));
-        const auto f = record.find(file);
-        EXPECT_NE(f, record.end()) << variant << " " << file;
-        if (f == record.end()) return korvo_test::VariableRecord{};
-        const auto v = f->second.variables.find(variable);
-        EXPECT_NE(v, f->second.variables.end()) << variant << " " << file << " " << variable;
-        return v == f->second.variables.end() ? korvo_test::VariableRecord{} : v->second;
-    };
-    const auto differ = [](const korvo_test::VariableRecord& a, const korvo_test::VariableRecord& b) {
-        return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
-    };
     // Each subbasin's daily precipitation [mm], and the last day's temperature grid.
     for (const char* column : {"column 5", "column 6", "column 7", "column 8"}) {
         SCOPED_TRACE(column);
@@ -1562,6 +1921,57 @@ TEST(RunMatrixPermafrost, SplitRunContinuesBitForBit) {
     const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
     checkSplitRun(dir, control);
+}
+
+// Variants whose option shows against the record of the variant without
+// it: the debris grid lessens the glacier's ice melt (subbasin 2), the
+// correction of the grid that a wind speed of a standard grid or a
+// temperature read from grids switches on changes the snowfall (the
+// precipitation statistic is made before the correction of the grid), the
+// line form and dynamic phenology change the potential evapotranspiration.
+TEST(RunMatrixRecords, ShowTheOptionOfTheVariant) {
+    const korvo_test::VariableRecord debris = figure("GlacierMeltUnderDebris", "qice_stat.txt", "column 6");
+    const korvo_test::VariableRecord bare = figure("GlacierMelt", "qice_stat.txt", "column 6");
+    EXPECT_GT(bare.sum, 0.0);
+    EXPECT_LT(debris.sum, 0.95 * bare.sum);
+    EXPECT_GT(debris.sum, 0.5 * bare.sum);
+    for (const char* column : {"column 5", "column 6", "column 7", "column 8"}) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(differ(figure("PrecipitationCorrectionOnGridsWindFromGrid", "snowfall_stat.txt", column),
+                           figure("Base", "snowfall_stat.txt", column)));
+        EXPECT_TRUE(differ(figure("PrecipitationCorrectionOnGridsTemperatureFromGrids", "snowfall_stat.txt", column),
+                           figure("NetcdfGrids", "snowfall_stat.txt", column)));
+        EXPECT_TRUE(differ(figure("LanduseLineFormAndDynamicPhenology", "etp_stat.txt", column),
+                           figure("Base", "etp_stat.txt", column)));
+    }
+}
+
+// Several control files on one command line run one after the other in one
+// process: the first half of the split run (1 to 7 March) and the second
+// (8 to 14 March), which starts from the state the first wrote into its
+// output directory, end in the state of the continuous run bit for bit.
+TEST(RunMatrixSeveralControlFiles, RunOneAfterTheOther) {
+    std::string continuous = korvo_test::editedControl({});
+    korvo_test::water_balance::writeBalanceGrids(continuous);
+    korvo_test::TempDir whole, split;
+    korvo_test::writeMatrixRun(whole, continuous);
+    korvo_test::Outcome run = korvo_test::runKorvo(whole.path(), "run.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+
+    // The first half writes its outputs, the state among them, into the
+    // working directory, where the second finds its initial state.
+    Halves halves = balanceHalves(korvo_test::editedControl({}));
+    korvo_test::replaceOnce(halves.first, "DefaultOutputDirectory = $output", "DefaultOutputDirectory = ./");
+    korvo_test::writeMatrixRun(split, halves.second);
+    std::filesystem::rename(split.file("run.ctl"), split.file("second.ctl"));
+    writeFile(split.file("first.ctl"), halves.first);
+    run = korvo_test::runKorvo(split.path(), "first.ctl second.ctl");
+    ASSERT_EQ(run.status, 0) << run.console;
+    for (const std::string& name : korvo_test::stateGridFiles()) {
+        if (!std::filesystem::exists(whole.file("output/" + name))) continue;
+        EXPECT_TRUE(readFile(whole.file("output/" + name)) == readFile(split.file("output/" + name))) << name;
+    }
+    EXPECT_TRUE(readFile(whole.file("output/storage.ftz")) == readFile(split.file("output/storage.ftz")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunMatrix, ::testing::ValuesIn(kVariants),
