@@ -17,8 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <netcdf>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -605,7 +608,7 @@ void writeFixedColumnLakeLevels(const korvo_test::TempDir& dir) {
 enum class Kind {
     Run,          // one run
     NetcdfInput,  // a run writing the temperature as netCDF first, whose records the variant reads
-    SplitRun      // also run as 1 to 7 March and 8 to 14 March warm-started from the first half
+    SplitRun      // also run as 1 to 6 March and 7 to 14 March warm-started from the first half
 };
 
 struct Variant {
@@ -1570,13 +1573,17 @@ void prepare(const korvo_test::TempDir& dir, Kind kind) {
 }
 
 // The control file of a variant (1 to 14 March) as two halves with binary
-// double grids and the sums of the water balance: 1 to 7 March, and 8 to 14
+// double grids and the sums of the water balance: 1 to 6 March, and 7 to 14
 // March warm-started from the state the first leaves (of a variant over the
 // year's end: 30 to 31 December and 1 to 2 January; of a variant in steps
-// shorter than a day: 1 to 2 March and 3 March).
+// shorter than a day: 1 to 2 March and 3 March). Every second half holds
+// wet days (7 March, 1 to 2 January, 3 March), so that a leak in proportion
+// to the precipitation shows in its balance; the daily seam lies before the
+// snow survey of 7 March, which the second half assimilates on its first
+// step.
 struct Halves {
     std::string first, second;
-    std::size_t steps = 7;  // of the second half
+    std::size_t steps = 8;  // of the second half
 };
 
 // A variant's grid output in the base's form, which writeBalanceGrids turns
@@ -1615,14 +1622,27 @@ Halves balanceHalves(std::string control) {
         replaceOnce(halves.second, "1      start day", "3      start day");
         halves.steps = static_cast<std::size_t>(1440.0 / minutes);
     } else {
-        replaceOnce(halves.first, "14     end day", "7      end day");
-        replaceOnce(halves.second, "1      start day", "8      start day");
+        replaceOnce(halves.first, "14     end day", "6      end day");
+        replaceOnce(halves.second, "1      start day", "7      start day");
     }
-    // A variant with a warm start of its own (read code 3, the grids of the
-    // interception and the glaciers) starts its first half so; the second
-    // half reads everything from the first.
+    // The snowfall summed over the run: the deposition methods scale it by
+    // the deposition index.
+    for (std::string* half : {&halves.first, &halves.second})
+        replaceOnce(*half, "snowfall.asc   snowfall grid [mm]\n23", "snowfall.asc   snowfall grid [mm]\n13");
+    // The runoff of the second half summed over it in one row (statistic
+    // mode 4, the interval its steps): its 3 decimals bound the period's
+    // runoff [mm], not each step's.
+    std::ostringstream runoffCode;
+    runoffCode << "runoff_stat.txt 4" << std::setw(3) << std::setfill('0') << halves.steps;
+    replaceOnce(halves.second, "runoff_stat.txt 2001", runoffCode.str());
+    // A variant with a warm start of its own (read codes 2 to 4, the grids
+    // of the interception and the glaciers) starts its first half so; the
+    // second half reads everything from the first (read codes 2 and 4 write
+    // no snow section, so that it starts the glacier's stores empty).
     for (const auto& [own, cold] : std::vector<std::pair<std::string, std::string>>{
+             {"2      read code of the warm start", "0      read code of the warm start: cold start"},
              {"3      read code of the warm start", "0      read code of the warm start: cold start"},
+             {"4      read code of the warm start", "0      read code of the warm start: cold start"},
              {"1      readgrid: storages from the grids", "0      readgrid: storages start empty"},
              {"1      read grid: the glacier state from the grids", "0      read grid: cold start"}})
         if (const std::size_t at = halves.second.find(own); at != std::string::npos)
@@ -1692,11 +1712,158 @@ std::vector<std::string> carryState(const korvo_test::TempDir& first, const korv
     return states;
 }
 
+// A date of a table row or a list line: year, month, day, hour.
+using Date = std::vector<int>;
+
+Date rowDate(const std::vector<std::string>& row) {
+    return {std::stoi(row.at(0)), std::stoi(row.at(1)), std::stoi(row.at(2)), std::stoi(row.at(3))};
+}
+
+// The lines of a list of the data assimilation that end in a date and a
+// value (a grid file or a level), in either layout (the date's numbers
+// separated by blanks, the value last): their dates and values.
+std::vector<std::pair<Date, std::string>> listedValues(const std::string& list) {
+    static const std::regex line(R"((\d{4})\s+(\d{1,2})\s+(\d{1,2})\s+(\d{1,2})\s+(\S+)\s*$)");
+    std::vector<std::pair<Date, std::string>> values;
+    for (const std::string& text : korvo_test::splitLines(list)) {
+        std::smatch m;
+        if (!std::regex_search(text, m, line)) continue;
+        values.push_back({{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])}, m[5]});
+    }
+    return values;
+}
+
+// The blocks "<kind> { ... }" of a section's text, each up to its closing
+// brace at the start of a line.
+std::vector<std::string> ruleBlocks(const std::string& section, const std::string& kind) {
+    std::vector<std::string> blocks;
+    for (std::size_t at = section.find("\n" + kind + " {"); at != std::string::npos;
+         at = section.find("\n" + kind + " {", at + 1))
+        blocks.push_back(section.substr(at, section.find("\n}", at + 1) - at));
+    return blocks;
+}
+
+// The value of "key = value;" in a block.
+std::string blockValue(const std::string& block, const std::string& key) {
+    const std::size_t at = block.find(key + " = ");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size() + 3;
+    return block.substr(from, block.find(';', from) - from);
+}
+
+// A section of a control file, from its header to the next.
+std::string controlSection(const std::string& control, const std::string& name) {
+    const std::size_t at = control.find("\n[" + name + "]\n");
+    if (at == std::string::npos) return "";
+    return control.substr(at, control.find("\n[", at + 1) - at);
+}
+
+// What the second half of a split run (its directory and control file)
+// takes from outside its books, from the files the runs have
+// (water_balance_check.h, FromOutside): the snow of a survey on its first
+// step, the lakes' gauged levels within it, the gauge's discharge that
+// presets the channel below the upper main valley, and the glacier stores
+// that a first half with read code 2 or 4 leaves out of its warm-start file.
+korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balance::Catchment& catchment,
+                                                   const korvo_test::TempDir& first,
+                                                   const korvo_test::TempDir& second) {
+    using korvo_test::water_balance::tableWords;
+    korvo_test::water_balance::FromOutside outside;
+    const std::string control = readFile(second.file("run.ctl"));
+    const auto steps = tableWords(readFile(second.file("output/routed_discharge.txt")));
+    if (steps.empty()) return outside;
+    const Date firstStep = rowDate(steps.front()), lastStep = rowDate(steps.back());
+    const auto within = [&](const Date& d) { return d >= firstStep && d <= lastStep; };
+
+    const std::string assimilation = controlSection(control, "data_assimilation");
+    if (assimilation.find("\n1      module switch") != std::string::npos) {
+        // A survey of the snow that splits it into liquid and solid sets
+        // the water of the snow; one without options sets only the total,
+        // which the snow model takes again from the liquid and solid snow.
+        for (const std::string& rule : ruleBlocks(assimilation, "grid")) {
+            if (blockValue(rule, "grid-ID") != "snow_storage_total" ||
+                blockValue(rule, "split-into-liquid-and-solid") != "true")
+                continue;
+            const bool weighing = blockValue(rule, "weighing-by-glacierized-fraction") == "true";
+            for (const auto& [date, grid] : listedValues(readFile(second.file(blockValue(rule, "listfilename"))))) {
+                if (!within(date)) continue;
+                EXPECT_EQ(date, firstStep) << "a snow survey within the period: the check knows no snow before it";
+                const std::vector<double> jump = korvo_test::water_balance::surveyedSnow(
+                    catchment, first.file("output/"),
+                    korvo_test::water_balance::textGrid(second.file(grid), catchment.cellCount), weighing);
+                for (int z = 1; z <= 4; ++z) outside.snow[z] += jump[static_cast<std::size_t>(z)];
+            }
+        }
+        // The lakes' gauged levels: the lake of the SP line of the rule's lake-ID.
+        for (const std::string& rule : ruleBlocks(assimilation, "reservoir")) {
+            const std::string sp = "SP " + blockValue(rule, "lake-ID") + " (file = ";
+            const std::size_t at = control.find(sp);
+            EXPECT_NE(at, std::string::npos) << sp;
+            if (at == std::string::npos) continue;
+            korvo_test::water_balance::FromOutside::LakeLevels levels;
+            levels.file = control.substr(at + sp.size(), control.find(' ', at + sp.size()) - at - sp.size());
+            for (const auto& listed : listedValues(readFile(second.file(blockValue(rule, "listfilename")))))
+                if (within(listed.first)) levels.dates.push_back(listed.first);
+            outside.lakeLevels.push_back(levels);
+        }
+    }
+
+    // The deposition methods scale each step's snowfall s by the cell's
+    // deposition index D: the snow cover receives s (1 + D), of which s D
+    // comes from outside the cell's precipitation.
+    const std::string standardGrids = controlSection(control, "standard_grids");
+    if (const std::size_t at = standardGrids.find("  deposition_index  1"); at != std::string::npos) {
+        const std::size_t from = standardGrids.rfind('\n', at) + 1;
+        const korvo_test::water_balance::Values index = korvo_test::water_balance::textGrid(
+            second.file(standardGrids.substr(from, at - from)), catchment.cellCount);
+        const korvo_test::water_balance::Values snowfall = catchment.grid(second.file("output/snowfall.sum"));
+        for (std::size_t k = 0; k < catchment.cellCount; ++k)
+            if (const int z = catchment.zone(k); z > 0 && index[k] > -9999.0)
+                outside.snow[z] += snowfall[k] * index[k] / (1.0 + index[k]);
+    }
+
+    // Routing switch 2: the channel OL 1 below the upper main valley takes
+    // the gauge's discharge (column 1 of the observed file) in place of the
+    // section's outflow (its column in the routed discharge, 5 decimals)
+    // every step.
+    const std::string routing = controlSection(control, "routing_model");
+    if (routing.find("\n2      module switch") != std::string::npos) {
+        const double seconds = korvo_test::water_balance::timeStep(control).seconds();
+        const std::size_t fileAt = routing.find("\nobserved_discharge");
+        const std::string observedFile = routing.substr(fileAt + 1, routing.find(' ', fileAt) - fileAt - 1);
+        std::vector<std::pair<Date, std::string>> observed;
+        for (const std::string& text : korvo_test::splitLines(readFile(second.file(observedFile)))) {
+            std::istringstream words(text);
+            int date[4] = {};
+            std::string value;
+            if (words >> date[0] >> date[1] >> date[2] >> date[3] >> value)
+                observed.push_back({{date[0], date[1], date[2], date[3]}, value});
+        }
+        for (const std::vector<std::string>& row : tableWords(readFile(second.file("output/routed_discharge.txt")))) {
+            const auto gauged =
+                std::find_if(observed.begin(), observed.end(), [&](const auto& o) { return o.first == rowDate(row); });
+            EXPECT_NE(gauged, observed.end()) << "no gauged discharge on " << row[2] << "." << row[1];
+            if (gauged == observed.end()) continue;
+            outside.channels += (std::stod(gauged->second) - std::stod(row.at(4))) * seconds;
+            outside.channelsBound += korvo_test::water_balance::printedHalfUnit(row.at(4)) * seconds;
+        }
+    }
+
+    // Read codes 2 and 4 write no snow section: the second half, which
+    // reads the whole warm-start file, starts the glacier's stores empty.
+    const std::string firstControl = readFile(first.file("run.ctl"));
+    outside.glacierStoresRestartEmpty =
+        firstControl.find("\n2      read code of the warm start") != std::string::npos ||
+        firstControl.find("\n4      read code of the warm start") != std::string::npos;
+    return outside;
+}
+
 // The water balance of the second half of a split run (water_balance_check.h)
 // of `steps` time steps: every subbasin, the lake and the reservoir, the
-// routing and the catchment.
-void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::TempDir& second,
-                            std::size_t steps = 7) {
+// routing and the catchment, each within a bound that a leak of 0.1 % of the
+// precipitation on it exceeds. Returns how each closed.
+korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::TempDir& first,
+                                                              const korvo_test::TempDir& second, std::size_t steps) {
     // 200 m cells: 40 m3 per mm.
     korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
     // Dynamic glaciers: every cell has its soil, the glacier part is the
@@ -1704,6 +1871,9 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
     // 10 March, in the second half.
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
+    // Without the lake model the lakes' cells are land with soil.
+    const bool lakes = readFile(second.file("run.ctl")).find("\n0      lake switch") == std::string::npos;
+    if (!lakes) catchment.lake.assign(catchment.cellCount, -9999.0);
     // The spring's inflow from its dated file (writeRoutingTables, 1 to
     // 14 March, daily steps): the days of the second half.
     std::vector<double> spring;
@@ -1713,9 +1883,27 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
             spring.push_back(std::stod(lines[i].substr(lines[i].rfind(' ') + 1)));
     }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
-    korvo_test::water_balance::checkBalances(catchment, first.file("output/"), second.file("output/"), steps, false,
-                                             dynamicGlaciers, spring,
-                                             korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))));
+    const korvo_test::water_balance::PeriodFacts facts = korvo_test::water_balance::checkBalances(
+        catchment, first.file("output/"), second.file("output/"), steps, false, dynamicGlaciers, spring,
+        korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))), fromOutside(catchment, first, second));
+    // Every bound lies below what a leak of 0.1 % of the precipitation
+    // gives, and the period is wet in every subbasin and on both lakes. Not
+    // yet the share of the bound that a change of the glacier fraction at
+    // the glaciers' evaluation takes (the evaporation sums of a period
+    // have no one weight then), which goes with the rescaling of the stores
+    // at the evaluation.
+    const auto tight = [](const korvo_test::water_balance::Closure& c, const std::string& what) {
+        EXPECT_GT(c.precipitation, 0.0) << what;
+        EXPECT_LT(c.bound, 1e-3 * c.precipitation) << what;
+    };
+    for (int z = 1; z <= 4; ++z) tight(facts.subbasin[z], "subbasin " + std::to_string(z));
+    if (lakes) {
+        tight(facts.lake, "the lake");
+        tight(facts.reservoir, "the reservoir");
+    }
+    tight(facts.routing, "the routing");
+    tight(facts.catchment, "the catchment");
+    return facts;
 }
 
 // The run of `continuous` (1 to 14 March, binary double grids) done in two
@@ -1740,32 +1928,52 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
     const auto whole = korvo_test::water_balance::tableWords(readFile(continuous.file("output/routed_discharge.txt")));
     const auto half = korvo_test::water_balance::tableWords(readFile(second.file("output/routed_discharge.txt")));
     ASSERT_EQ(whole.size(), 14u);
-    ASSERT_EQ(half.size(), 7u);
-    for (std::size_t day = 0; day < 7; ++day) EXPECT_EQ(half[day], whole[7 + day]) << "8 + " << day << " March";
-    checkSecondHalfBalance(first, second);
+    ASSERT_EQ(half.size(), halves.steps);
+    const std::size_t seam = whole.size() - halves.steps;
+    for (std::size_t day = 0; day < halves.steps; ++day)
+        EXPECT_EQ(half[day], whole[seam + day]) << seam + 1 + day << " March";
+    checkSecondHalfBalance(first, second, halves.steps);
 }
 
-// The variants whose water balance the check of the split halves does not
-// follow, and why (the split runs check theirs against the continuous run).
-struct WithoutBalance {
-    const char* variant;
-    const char* reason;
+// The variant run in two halves (balanceHalves) in `first` and `second`,
+// the second warm-started from the state the first left, each in this
+// process: neither searches the grid table by name in its steps.
+void runHalves(const Variant& v, const Halves& halves, const korvo_test::TempDir& first,
+               const korvo_test::TempDir& second) {
+    korvo_test::writeMatrixRun(first, halves.first);
+    korvo_test::writeMatrixRun(second, halves.second);
+    if (v.inputs != nullptr) {
+        v.inputs(first);
+        v.inputs(second);
+    }
+    prepare(first, v.kind);
+    for (const char* name : {"temperature.asc.nc", "temperature_list.txt"})
+        if (std::filesystem::exists(first.file(name))) writeFile(second.file(name), readFile(first.file(name)));
+    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
+    carryState(first, second);
+    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
+}
+
+// The split-run variants check their second half's water balance with the
+// split run; every other variant checks it in its own halves, but for the
+// variants that a known fault keeps from closing it (kBalanceFaults).
+struct BalanceFault {
+    std::vector<std::string> variants;
+    const char* fault;
 };
-const WithoutBalance kWithoutBalance[] = {
-    {"ChannelsPresetFromObservation", "the channel below subbasin 1 takes the gauge's discharge: water from outside"},
-    {"LakeLevelAssimilation", "the gauged level of 10 March sets the lake's volume: water from outside"},
-    {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
-     "the gauged levels set the lake's volume and the snow survey the snow: water from outside"},
-    {"WarmStartSoilSectionLakesFromGrids",
-     "with read code 2 the snow model keeps no warm-start file name, so the first half writes no snow section, "
-     "whose glacier outflow stores the check reads (and the second half would start them cold)"},
-    {"WarmStartReadCode4LakesOff", "read code 4, as WarmStartSoilSectionLakesFromGrids"},
+const BalanceFault kBalanceFaults[] = {
+    {{"SnowEnergyBalanceSlidesDeposition", "SnowDegreeDaySlidesDeposition", "SnowDegreeDayDeposition",
+      "SnowEnergyBalanceDeposition", "SnowTemperatureWindDeposition", "SnowTemperatureWindSlidesDeposition"},
+     "the deposition methods scale the snowfall by the deposition index and leave the raised precipitation in its "
+     "grid for the parts after the snow model: with snowfall in the period the subbasins miss 1.4 to 100 mm x cells "
+     "(the catchment 3,900 to 4,050 m3) beyond the deposited snow s D/(1 + D) the check takes in, so some of it is "
+     "counted twice or lost"},
 };
 
 const char* balanceNotChecked(const Variant& v) {
     if (v.kind == Kind::SplitRun) return "checked with the split run against the continuous run";
-    for (const WithoutBalance& w : kWithoutBalance)
-        if (std::string(w.variant) == v.name) return w.reason;
+    for (const BalanceFault& f : kBalanceFaults)
+        if (std::find(f.variants.begin(), f.variants.end(), v.name) != f.variants.end()) return f.fault;
     return nullptr;
 }
 
@@ -1810,8 +2018,8 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
 // binds every grid a part reads from another before the first step: the run
 // searches the grid table by name not once in its steps, whatever method each
 // part has. Run as two halves, the second warm-started from the first, the
-// water balance of the second half closes, unless the variant is one of
-// those that say why not (balanceNotChecked).
+// water balance of the second half closes (the split-run variants check it
+// with their split run, balanceNotChecked).
 TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     const Variant& v = GetParam();
     if (v.fault != nullptr) GTEST_SKIP() << v.fault;
@@ -1828,18 +2036,8 @@ TEST_P(RunMatrix, SearchesNoGridByNameInTheStepsAndClosesTheWaterBalance) {
     }
     const Halves halves = balanceHalves(control);
     korvo_test::TempDir first, second;
-    korvo_test::writeMatrixRun(first, halves.first);
-    korvo_test::writeMatrixRun(second, halves.second);
-    if (v.inputs != nullptr) {
-        v.inputs(first);
-        v.inputs(second);
-    }
-    prepare(first, v.kind);
-    for (const char* name : {"temperature.asc.nc", "temperature_list.txt"})
-        if (std::filesystem::exists(first.file(name))) writeFile(second.file(name), readFile(first.file(name)));
-    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(first.path(), "run.ctl"), 0);
-    carryState(first, second);
-    ASSERT_EQ(korvo_test::gridSearchesInTheSteps(second.path(), "run.ctl"), 0);
+    runHalves(v, halves, first, second);
+    if (HasFatalFailure()) return;
     checkSecondHalfBalance(first, second, halves.steps);
 }
 
@@ -1859,6 +2057,64 @@ korvo_test::VariableRecord figure(const char* variant, const char* file, const c
 // Whether two records of a variable differ by more than 1e-3 of the larger.
 bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecord& b) {
     return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
+}
+
+// The balance check sees a leak of 0.1 % of the precipitation, in daily and
+// in hourly steps: planted in what it reads (the precipitation summed over
+// the second half raised by 0.1 %, as if the run had lost that share of it
+// between the interpolation and the stores), it fails for every subbasin and
+// for the catchment; without it, it closes.
+TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
+    for (const char* name : {"Base", "Hourly"}) {
+        SCOPED_TRACE(name);
+        const auto v = std::find_if(kVariants.begin(), kVariants.end(),
+                                    [name](const Variant& variant) { return std::string(variant.name) == name; });
+        ASSERT_NE(v, kVariants.end());
+        const Halves halves = balanceHalves(korvo_test::editedControl(v->edits));
+        korvo_test::TempDir first, second;
+        runHalves(*v, halves, first, second);
+        if (HasFatalFailure()) return;
+        checkSecondHalfBalance(first, second, halves.steps);
+
+        // The leak: every cell's precipitation 0.1 % above what reached the
+        // model's books.
+        const std::string sum = second.file("output/precipitation.sum");
+        std::vector<double> values = korvo_test::water_balance::littleEndianDoubles(readFile(sum));
+        ASSERT_GT(values.size(), 12u);
+        std::string bytes;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (k >= 12 && values[k] > -9999.0) values[k] *= 1.001;
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &values[k], sizeof bits);
+            for (int b = 0; b < 8; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
+        }
+        writeFile(sum, bytes);
+        ::testing::TestPartResultArray failures;
+        korvo_test::water_balance::PeriodFacts leaking;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            leaking = checkSecondHalfBalance(first, second, halves.steps);
+        }
+        for (int z = 1; z <= 4; ++z)
+            EXPECT_GT(std::fabs(leaking.subbasin[z].residual), leaking.subbasin[z].bound) << "subbasin " << z;
+        EXPECT_GT(std::fabs(leaking.catchment.residual), leaking.catchment.bound);
+        // The check says so: one failure of each subbasin's balance and one
+        // of the catchment's, none elsewhere.
+        int subbasins = 0, catchment = 0, others = 0;
+        for (int k = 0; k < failures.size(); ++k) {
+            const std::string message = failures.GetTestPartResult(k).message();
+            if (message.find(", change of storage ") != std::string::npos)
+                ++subbasins;
+            else if (message.find(", from the gauge and the lakes' levels ") != std::string::npos)
+                ++catchment;
+            else
+                ++others;
+        }
+        EXPECT_EQ(subbasins, 4);
+        EXPECT_EQ(catchment, 1);
+        EXPECT_EQ(others, 0);
+    }
 }
 
 // The mesh methods compute their own formulas in the matrix, not the

@@ -29,16 +29,20 @@
 // the routing [m3] passes the runoff, the spring and the lakes' rain to the
 // outlet, the irrigation, the lakes' evaporation and the change of the lakes
 // and channels; and the whole catchment closes without the runoff between
-// them. Sums and states come from binary double grids (".sum" grids
-// of the run, state grids at its end) and the warm-start file ("%.17g"),
-// so they carry about 16 digits; the runoff handed to the routing comes
-// from the runoff statistic, which prints 4 significant digits: the
+// them. Water that the run takes from outside its own books (a snow
+// survey, a lake's gauged level, a gauge's discharge that presets a channel)
+// enters where it arrives, and the glacier stores that a warm start leaves
+// empty drop out (FromOutside). Sums and states come from binary double
+// grids (".sum" grids of the run, state grids at its end) and the
+// warm-start file ("%.17g"), so they carry about 16 digits; the runoff
+// handed to the routing comes from the runoff statistic, which prints 3
+// decimals (a row every step, or the period's sum in one row): the
 // balances of the subbasins and the routing must close to half a unit of
-// the last printed digit of every runoff value (summed over the steps) plus
+// the last printed digit of every runoff value (summed over the rows) plus
 // 1e-9 of the precipitation, the routing's and the catchment's also to half
-// a unit of the outlet's 5 printed decimals [m3/s] every step, those with
-// dynamic glaciers also to half a unit of the ice melt statistic's 5
-// decimals.
+// a unit of the outlet's 5 printed decimals [m3/s] every step (and of the
+// preset channel's), those with dynamic glaciers also to half a unit of the
+// ice melt statistic's 5 decimals.
 #ifndef KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 #define KORVO_TESTS_EXAMPLES_WATER_BALANCE_CHECK_H
 
@@ -235,13 +239,18 @@ inline DynamicGlaciers dynamicGlaciers(const Catchment& catchment, const std::st
     return d;
 }
 
-inline SubbasinStorages storages(const Catchment& catchment, const std::string& output, const TimeStep& step) {
+// The state a run left in `output`. With glacierStoresEmpty, the warm-start
+// file holds no snow section (read codes 2 and 4 write none), and the run
+// that continues from it starts the glacier's outflow stores empty.
+inline SubbasinStorages storages(const Catchment& catchment, const std::string& output, const TimeStep& step,
+                                 bool glacierStoresEmpty = false) {
     SubbasinStorages s;
     const std::string warm = readFile(output + "storage.ftz");
     const std::size_t soilAt = warm.find("[soil_model]"), snowAt = warm.find("[snow_model]");
     EXPECT_NE(soilAt, std::string::npos);
-    EXPECT_NE(snowAt, std::string::npos);
-    const std::string soil = warm.substr(soilAt, snowAt - soilAt), snow = warm.substr(snowAt);
+    EXPECT_EQ(snowAt == std::string::npos, glacierStoresEmpty) << output << "storage.ftz: the snow section";
+    const std::string soil = warm.substr(soilAt, snowAt - soilAt);
+    const std::string snow = snowAt == std::string::npos ? std::string() : warm.substr(snowAt);
 
     // Per cell: the snow cover, the interception storages of both layers
     // (si holds their sum), and the soil as deficits below saturation, so
@@ -325,13 +334,48 @@ inline SubbasinStorages storages(const Catchment& catchment, const std::string& 
     // step over the glacier], their recession constants [steps]; the glacier is the glacier cells, or with dynamic
     // glaciers the sum of their fractions.
     const std::vector<std::vector<double>> glacier = labelledLines(snow, "(TG code and Q");
-    EXPECT_EQ(glacier.size(), 12u);
+    EXPECT_EQ(glacier.size(), glacierStoresEmpty ? 0u : 12u);
     for (std::size_t k = 0; k < glacier.size(); ++k) {
         const int z = static_cast<int>(glacier[k].at(0));
         const double area = dynamic.present ? catchment.sum(dynamic.fraction, z) : catchment.glacierCells(z);
         s.glacier[z] += area * linearStore(glacier[k].at(1), step.glacierRecession[k % 3]);
     }
     return s;
+}
+
+// The snow [mm x cells] that a survey grid sets per subbasin 1..4 on the
+// first step after the run in `before`, beyond what that run left: where
+// the survey holds a value (a storage takes none below 0), the liquid and
+// solid snow of the glacier-free part together become the survey's value;
+// weighed by the glacierized fraction g of dynamic glaciers, the snow on the
+// glacier too, and a cell all glacier keeps no glacier-free snow, a cell
+// without glacier none on it.
+inline std::vector<double> surveyedSnow(const Catchment& catchment, const std::string& before, const Values& survey,
+                                        bool weighing) {
+    std::vector<double> jump(5, 0.0);
+    const Values solid = catchment.grid(before + "snow_solid.asc"), liquid = catchment.grid(before + "snow_liquid.asc");
+    const DynamicGlaciers dynamic = dynamicGlaciers(catchment, before);
+    Values solidOn(catchment.cellCount, 0.0), liquidOn(catchment.cellCount, 0.0);
+    if (dynamic.present) {
+        solidOn = catchment.grid(before + "solid_on_glacier.asc");
+        liquidOn = catchment.grid(before + "liquid_on_glacier.asc");
+    }
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        const int z = catchment.zone(k);
+        const double value = survey[k];
+        if (z == 0 || !(value > -9999.0) || value < 0.0) continue;
+        const double freeBefore = solid[k] + liquid[k];
+        if (!dynamic.present) {
+            jump[static_cast<std::size_t>(z)] += value - freeBefore;
+            continue;
+        }
+        const double g = dynamic.fraction[k];
+        const double onBefore = solidOn[k] > -9999.0 ? solidOn[k] + liquidOn[k] : 0.0;
+        const double freeAfter = weighing && g >= 1.0 ? 0.0 : value;
+        const double onAfter = !weighing ? onBefore : g <= 0.0 ? 0.0 : value;
+        jump[static_cast<std::size_t>(z)] += (1.0 - g) * (freeAfter - freeBefore) + g * (onAfter - onBefore);
+    }
+    return jump;
 }
 
 // The rows of a table behind its three header lines, up to the summary, as
@@ -374,6 +418,39 @@ inline LakeColumn lakeColumn(const std::string& table, const std::string& name) 
         column.sum += column.last;
     }
     return column;
+}
+
+// The volume jumps [m3] of a lake table on the steps of the given dates
+// (year, month, day, hour): the volume change of the step less what its
+// inflow, rain, release, evaporation and abstraction give, the volume before
+// the first step `volumeBefore`.
+inline double lakeLevelJumps(const std::string& table, double volumeBefore,
+                             const std::vector<std::vector<int>>& dates) {
+    std::istringstream head(table.substr(0, table.find('\n')));
+    std::vector<std::string> names;
+    for (std::string word; std::getline(head, word, '\t');) names.push_back(word);
+    const auto column = [&](const char* name) {
+        const std::size_t at = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        EXPECT_LT(at, names.size()) << name;
+        return at;
+    };
+    const std::size_t v = column("V[m3]"), in = column("Qin[m3]"), rain = column("PREC[m3]"),
+                      release = column("Qout[m3]"), evaporation = column("ETR[m3]"), abstracted = column("Abstr[m3]");
+    double jumps = 0.0, volume = volumeBefore;
+    std::size_t found = 0;
+    for (const std::vector<std::string>& row : tableWords(table)) {
+        if (row.size() < names.size()) break;
+        const auto value = [&row](std::size_t k) { return std::stod(row[k]); };
+        const std::vector<int> date = {std::stoi(row[0]), std::stoi(row[1]), std::stoi(row[2]), std::stoi(row[3])};
+        if (std::find(dates.begin(), dates.end(), date) != dates.end()) {
+            jumps +=
+                value(v) - volume - (value(in) + value(rain) - value(release) - value(evaporation) - value(abstracted));
+            ++found;
+        }
+        volume = value(v);
+    }
+    EXPECT_EQ(found, dates.size()) << "steps of gauged levels in the lake table";
+    return jumps;
 }
 
 // The water in the channels [m3]. Per channel of the example
@@ -473,23 +550,58 @@ inline std::vector<std::string> stepOutputs(const std::string& output, const std
     return endings;
 }
 
+// Water that a run takes from outside its own books, as its files give it
+// (the run's inputs and outputs), or that a warm start leaves behind:
+// - the snow a survey set on the first step of the period, per subbasin [mm
+//   x cells] (surveyed less what the cells held before);
+// - the water the gauge's discharge put into the channel it presets [m3]
+//   (the gauge's flow less the channel's own inflow, every step);
+// - the lakes whose gauged level the run sets: their table files and the
+//   dates (year, month, day, hour) of the levels within the period; on those
+//   steps the volume jumps by what the table's own terms leave open;
+// - the glacier's outflow stores, which a run restarts empty when the run
+//   before wrote no snow section into its warm-start file (read codes 2 and
+//   4).
+struct FromOutside {
+    double snow[5] = {};
+    double channels = 0.0, channelsBound = 0.0;  // the bound of the printed discharges it comes from [m3]
+    struct LakeLevels {
+        std::string file;
+        std::vector<std::vector<int>> dates;
+    };
+    std::vector<LakeLevels> lakeLevels;
+    bool glacierStoresRestartEmpty = false;
+};
+
+// How a balance closed over the period: what it leaves open (in less out
+// less the change of storage), the bound that must hold it, and the
+// precipitation on its area, of which a leak of 0.1 % must exceed the bound
+// to show.
+struct Closure {
+    double residual = 0.0, bound = 0.0, precipitation = 0.0;
+};
+
 // The balances over a run of `steps` time steps whose output directory is
 // `out`, started from the state that the run with output directory `before`
 // left; with lakesEvaporate, each lake must also have evaporated; with
 // glacierEvaluated, the dynamic glaciers' mass balance was evaluated within
 // the period (their firn layers shifted once); `spring` holds the spring's
-// inflow of each step [m3/s] where it is not the constant 0.05. Returns the
-// catchment's snow cover at the start and the end and the glacier's melt [mm
-// x cells].
+// inflow of each step [m3/s] where it is not the constant 0.05; `outside`
+// what the run takes from outside its books. Returns the catchment's snow
+// cover at the start and the end and the glacier's melt [mm x cells], and
+// how each balance closed: the subbasins' [mm x cells], the lake's and the
+// reservoir's, the routing's and the catchment's [m3].
 struct PeriodFacts {
     double snowBefore = 0.0, snowAfter = 0.0, glacierMelt = 0.0;
+    Closure subbasin[5], lake, reservoir, routing, catchment;
 };
 
 inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& before, const std::string& out,
                                  std::size_t steps, bool lakesEvaporate = true, bool glacierEvaluated = false,
-                                 std::vector<double> spring = {}, const TimeStep& step = {}) {
+                                 std::vector<double> spring = {}, const TimeStep& step = {},
+                                 const FromOutside& outside = {}) {
     PeriodFacts facts;
-    SubbasinStorages start = storages(catchment, before, step);
+    SubbasinStorages start = storages(catchment, before, step, outside.glacierStoresRestartEmpty);
     SubbasinStorages end = storages(catchment, out, step);
     const Values precipitation = catchment.grid(out + "precipitation.sum"), etr = catchment.grid(out + "etr.sum");
     const Values iceMelt = catchment.grid(out + "ice_melt.sum"), firnMelt = catchment.grid(out + "firn_melt.sum");
@@ -581,11 +693,13 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
     }
 
-    // The runoff handed to the routing [mm per step over the subbasin] and
-    // the bound of its printed digits.
+    // The runoff handed to the routing [mm over the subbasin] and the bound
+    // of its printed digits: a row every step, or the sum over the whole
+    // period in one row (the statistic's interval the period), whose 3
+    // decimals then bound the period's runoff, not each step's.
     const std::vector<std::vector<std::string>> runoff = tableWords(readFile(out + "runoff_stat.txt"));
-    EXPECT_EQ(runoff.size(), steps);
-    if (runoff.size() != steps) return facts;
+    EXPECT_TRUE(runoff.size() == steps || runoff.size() == 1) << runoff.size() << " rows of the runoff";
+    if (runoff.size() != steps && runoff.size() != 1) return facts;
     double routed[5] = {}, rounding[5] = {};
     for (const std::vector<std::string>& row : runoff)
         for (int z = 1; z <= 4; ++z) {
@@ -602,7 +716,7 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         const char* file;
         int subbasin;
     };
-    double lakeRain[5] = {}, lakeEvaporation[5] = {};
+    double lakeRain[5] = {}, lakeEvaporation[5] = {}, lakeJump = 0.0;
     for (const Lake& lake : {Lake{"lake.txt", 3}, Lake{"reservoir.txt", 1}}) {
         SCOPED_TRACE(lake.file);
         const std::string table = readFile(out + lake.file);
@@ -611,8 +725,16 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         const double rain = lakeColumn(table, "PREC[m3]").sum, evaporation = lakeColumn(table, "ETR[m3]").sum;
         const double in = lakeColumn(table, "Qin[m3]").sum, release = lakeColumn(table, "Qout[m3]").sum;
         const double abstracted = lakeColumn(table, "Abstr[m3]").sum;
-        EXPECT_NEAR(volumeBefore + in + rain, volume.last + release + evaporation + abstracted,
-                    1e-9 * (volumeBefore + in));
+        // A gauged level sets the volume on its step: the jump is what the
+        // step's volume change leaves beyond the table's own terms.
+        double jump = 0.0;
+        for (const FromOutside::LakeLevels& levels : outside.lakeLevels)
+            if (levels.file == lake.file) jump += lakeLevelJumps(table, volumeBefore, levels.dates);
+        const double bound = 1e-9 * (volumeBefore + in);
+        EXPECT_NEAR(volumeBefore + in + rain + jump, volume.last + release + evaporation + abstracted, bound);
+        (lake.subbasin == 3 ? facts.lake : facts.reservoir) = {
+            volumeBefore + in + rain + jump - (volume.last + release + evaporation + abstracted), bound, rain};
+        lakeJump += jump;
         start.lakeVolume[lake.subbasin] = volumeBefore;
         end.lakeVolume[lake.subbasin] = volume.last;
         lakeRain[lake.subbasin] += rain / catchment.cellM3PerMm;
@@ -626,16 +748,18 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     double precipitationAndMelt = 0.0, evapotranspiration = 0.0, landChange = 0.0, glacierBound = 0.0;
     for (int z = 1; z <= 4; ++z) {
         SCOPED_TRACE("subbasin " + std::to_string(z));
-        const double in = catchment.sum(precipitation, z) + glacierIn[z];
+        const double in = catchment.sum(precipitation, z) + glacierIn[z] + outside.snow[z];
         const double change = end.snow[z] - start.snow[z] + end.interception[z] - start.interception[z] +
                               end.soilCells[z] - start.soilCells[z] + end.soilSubbasin[z] - start.soilSubbasin[z] +
                               end.glacier[z] - start.glacier[z] + end.canopySnow[z] - start.canopySnow[z];
         const double outflow = evaporation[z] - lakeEvaporation[z] + lakeRain[z] + routed[z] + canopySublimation[z];
         const double bound = rounding[z] + iceRounding[z] + 1e-9 * in;
+        facts.subbasin[z] = {in - (outflow + change), bound, catchment.sum(precipitation, z)};
+        facts.catchment.precipitation += catchment.sum(precipitation, z) * catchment.cellM3PerMm;
         EXPECT_NEAR(in, outflow + change, bound)
-            << "precipitation and melt " << in << ", evapotranspiration " << evaporation[z] - lakeEvaporation[z]
-            << ", sublimated from the canopy " << canopySublimation[z] << ", to the lakes " << lakeRain[z]
-            << ", runoff " << routed[z] << ", change of storage " << change;
+            << "precipitation, melt and surveyed snow " << in << ", evapotranspiration "
+            << evaporation[z] - lakeEvaporation[z] << ", sublimated from the canopy " << canopySublimation[z]
+            << ", to the lakes " << lakeRain[z] << ", runoff " << routed[z] << ", change of storage " << change;
         precipitationAndMelt += in;
         evapotranspiration += evaporation[z] + canopySublimation[z];
         glacierBound += iceRounding[z];
@@ -649,18 +773,21 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // evaporate from the lakes, or stay in the lakes and the channels.
     const std::vector<std::vector<std::string>> outlet = tableWords(readFile(out + "routed_discharge.txt"));
     const std::vector<std::vector<std::string>> irrigation = tableWords(readFile(out + "abstraction.txt"));
-    EXPECT_EQ(outlet.size(), runoff.size());
-    EXPECT_EQ(irrigation.size(), runoff.size());
-    if (outlet.size() != runoff.size() || irrigation.size() != runoff.size()) return facts;
+    EXPECT_EQ(outlet.size(), steps);
+    EXPECT_EQ(irrigation.size(), steps);
+    if (outlet.size() != steps || irrigation.size() != steps) return facts;
     spring.resize(outlet.size(), 0.05);
-    double routingIn = 0.0, routingOut = 0.0, routingBound = 0.0, springIn = 0.0;
+    // What the run takes from outside into the routing: the gauge's preset
+    // and the lakes' jumps.
+    double routingIn = outside.channels + lakeJump, routingOut = 0.0, routingBound = outside.channelsBound,
+           springIn = 0.0;
     for (double q : spring) springIn += q * step.seconds();
     for (std::size_t d = 0; d < outlet.size(); ++d) {
         routingIn += spring[d] * step.seconds();
         routingOut += (std::stod(outlet[d].at(7)) + std::stod(irrigation[d].at(4))) * step.seconds();
         routingBound += printedHalfUnit(outlet[d].at(7)) * step.seconds();
     }
-    const double outletBound = routingBound;
+    const double outletBound = routingBound;  // with the gauge's preset
     double lakes = 0.0, lakeEvaporationTotal = 0.0;
     for (int z = 1; z <= 4; ++z) {
         routingIn += (routed[z] + lakeRain[z]) * catchment.cellM3PerMm;
@@ -671,6 +798,8 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     }
     const double channels = channelWater(catchment, readFile(out + "storage.ftz"), step) -
                             channelWater(catchment, readFile(before + "storage.ftz"), step);
+    facts.routing = {routingIn - (routingOut + lakes + channels), routingBound + 1e-9 * routingIn,
+                     facts.catchment.precipitation};
     EXPECT_NEAR(routingIn, routingOut + lakes + channels, routingBound + 1e-9 * routingIn)
         << "in " << routingIn << ", out " << routingOut << ", change of the lakes " << lakes << " and channels "
         << channels;
@@ -680,11 +809,15 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // The whole catchment [m3]: the runoff between soil and routing drops
     // out, and with it the statistic's 4 digits; what is left is the
     // outlet's 5 decimals.
-    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + springIn;
+    const double catchmentIn = precipitationAndMelt * catchment.cellM3PerMm + springIn + outside.channels + lakeJump;
     const double catchmentOut = evapotranspiration * catchment.cellM3PerMm + (routingOut - lakeEvaporationTotal) +
                                 landChange * catchment.cellM3PerMm + lakes + channels;
-    EXPECT_NEAR(catchmentIn, catchmentOut, outletBound + glacierBound * catchment.cellM3PerMm + 1e-9 * catchmentIn)
-        << "precipitation and melt " << precipitationAndMelt * catchment.cellM3PerMm << ", evapotranspiration "
+    const double catchmentBound = outletBound + glacierBound * catchment.cellM3PerMm + 1e-9 * catchmentIn;
+    facts.catchment.residual = catchmentIn - catchmentOut;
+    facts.catchment.bound = catchmentBound;
+    EXPECT_NEAR(catchmentIn, catchmentOut, catchmentBound)
+        << "precipitation, melt and surveyed snow " << precipitationAndMelt * catchment.cellM3PerMm
+        << ", from the gauge and the lakes' levels " << outside.channels + lakeJump << ", evapotranspiration "
         << evapotranspiration * catchment.cellM3PerMm << ", outlet and irrigation " << routingOut - lakeEvaporationTotal
         << ", change of snow, interception, soil and glacier " << landChange * catchment.cellM3PerMm << ", lakes "
         << lakes << ", channels " << channels;
