@@ -198,7 +198,8 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
     // Second reading: the copy into the intern file (a stand-in until the
     // files of the run are known: the name may be an input's).
     errno = 0;
-    std::ofstream out(outputTarget(internFileName, "intern copy of the control file", RunFileKind::Record),
+    std::ofstream out(outputTarget(internFileName, "intern copy of the control file", RunFileKind::Record, false,
+                                   "intern copy of the control file"),
                       std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
         const std::string reason = openFailureReason(errno);

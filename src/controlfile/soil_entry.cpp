@@ -89,6 +89,15 @@ std::vector<double> readNumbers(const std::string& valueText, const std::string&
     return numbers;
 }
 
+// A value text must hold `most` numbers at most: a comma splits a number
+// written with a decimal comma ("15,9") into two, and a value too many would
+// otherwise be dropped without a word.
+void requireAtMost(const std::vector<double>& numbers, std::size_t most, const std::string& key, const char* what) {
+    if (numbers.size() <= most) return;
+    throw EntryReadFailure{key, "holds " + std::to_string(numbers.size()) + " values, it takes " + what +
+                                    " (\",\" separates values: write decimals with a point)"};
+}
+
 // "SU_PAR00" .. "SU_PAR10".
 std::string additionalParameterKey(int k) {
     char key[16];
@@ -100,14 +109,18 @@ std::string additionalParameterKey(int k) {
 bool readOptionalValue(const std::string& text, const std::string& key, double& value) {
     const std::size_t pos = findKey(text, key, false);
     if (pos == std::string::npos) return false;
-    value = readNumbers(valueTextAt(text, key, pos), key).front();
+    const std::vector<double> numbers = readNumbers(valueTextAt(text, key, pos), key);
+    requireAtMost(numbers, 1, key, "one");
+    value = numbers.front();
     return true;
 }
 
 void reportReadFailure(DiagnosticsStream& diag, int code, const std::string& name, const EntryReadFailure& failure,
                        const std::string& text) {
-    writeEntry(&diag, "FATAL: Soil table code ", code, ": some values could not be read\n", "soil type ", name,
-               ", key \"", failure.key, "\": ", failure.problem, "\n", text);
+    // An empty key: the failure concerns the whole line of a one-line entry.
+    const std::string key = failure.key.empty() ? std::string() : ", key \"" + failure.key + "\"";
+    writeEntry(&diag, "FATAL: Soil table code ", code, ": some values could not be read\n", "soil type ", name, key,
+               ": ", failure.problem, "\n", text);
 }
 
 // The words of a block beside the declared keys: its method and the
@@ -163,6 +176,14 @@ void SoilEntry::parseLine(DiagnosticsStream& diag, const std::string& line, int 
             if (words.size() < k + 3) throw EntryReadFailure{keys[k], "missing"};
             numbers[k] = readKeyNumber(words[k + 2], keys[k]);
         }
+        // Text after the four values is a comment; a fifth number is not: a
+        // decimal comma ("15,9") splits a value in two and shifts the others.
+        std::size_t held = 4;
+        for (double more = 0.0; held + 2 < words.size() && parseNumber(words[held + 2], more);) ++held;
+        if (held > 4)
+            throw EntryReadFailure{"", "the line holds " + std::to_string(held) +
+                                           " values, a one-line entry takes four (FCap, mSB, ksat_topmodel, "
+                                           "suction; \",\" separates values: write decimals with a point)"};
     } catch (const EntryReadFailure& failure) {
         reportReadFailure(diag, code, name, failure, line);
         throw exit_code::kTableEntryError;
@@ -195,6 +216,8 @@ void SoilEntry::readValueList(const std::string& blockText, const std::string& k
     const std::size_t pos = findKey(blockText, key, true);
     if (pos == std::string::npos) throw EntryReadFailure{key, "missing"};
     const std::vector<double> numbers = readNumbers(valueTextAt(blockText, key, pos), key);
+    requireAtMost(numbers, static_cast<std::size_t>(values_.horizons), key,
+                  ("one per horizon, " + std::to_string(values_.horizons) + " at most").c_str());
     target.assign(static_cast<std::size_t>(values_.layers) + 1, 0.0);
     int layer = 0;
     for (int j = 1; j <= values_.horizons; ++j) {
@@ -214,6 +237,7 @@ void SoilEntry::readGrainSizeDist(const std::string& blockText) {
     if (pos == std::string::npos) return;
     const std::vector<double> numbers = readNumbers(valueTextAt(blockText, key, pos), key);
     if (numbers.size() < 7) throw EntryReadFailure{key, "seven fractions needed (sand, silt, clay, stones1..4)"};
+    requireAtMost(numbers, 7, key, "seven (sand, silt, clay, stones1..4)");
     double* grainSizes = values_.grainSizes;
     std::copy(numbers.begin(), numbers.begin() + 7, grainSizes);
 

@@ -350,10 +350,16 @@ void LanduseEntry::readRow(DiagnosticsStream& log, const std::string& items, con
         if (static_cast<int>(values.size()) != count + 1) values.assign(count + 1, defaultValue);
         return;
     }
+    // One value per fix point (three roughness coefficients), no more: a
+    // decimal comma ("0,02") splits a value in two, and the values beyond the
+    // count would be dropped without a word.
     const std::vector<std::string> words = splitList(text);
-    if (static_cast<int>(words.size()) < count) {
-        failWithEntry(&log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code, " has ",
-                      static_cast<int>(words.size()), " values for ", count, " fix points");
+    if (static_cast<int>(words.size()) != count) {
+        const bool coefficients = std::string(key).rfind("SR_rough_coeff", 0) == 0;
+        failWithEntry(
+            &log, exit_code::kTableEntryError, "FATAL: parameter \"", key, "\" of land use ", code, " has ",
+            static_cast<int>(words.size()), " values for ", count, coefficients ? " coefficients" : " fix points",
+            static_cast<int>(words.size()) > count ? " (\",\" separates values: write decimals with a point)" : "");
     }
     values.assign(count + 1, 0.0);
     for (int i = 1; i <= count; ++i) {

@@ -12,9 +12,9 @@
 // n is the number of consecutive numbers on line 2 after its leading
 // columns; lines 3 and 4 list as many. Every row is one line and holds
 // exactly n values (a row with more or fewer is refused: the values would
-// shift to other stations); a field that is no number is missing (with a
-// WARNING naming file and line), values outside [-N, N] are missing without
-// a message, text after the n values is a comment. A year below 100 gets 1900 added; a row with year, month and day
+// shift to other stations); a value that is no number ("1,5", "x") is
+// refused, values outside [-N, N] (-9999) are missing without a message,
+// text after the n values is a comment. A year below 100 gets 1900 added; a row with year, month and day
 // 0 ends the data; blank lines are skipped.
 //
 // Regression file: one row per date with year, month, day, hour and the
@@ -158,17 +158,23 @@ void Interpolator::parseStationValues(const TextFields& fields, int file, double
                       parameters_->stationFileNames[file], ", line ", row.line, ": the row holds ", held,
                       " values, the header has ", n, " stations (lines 2 to 4); a missing value is written as -9999");
     }
+    // A missing value is a number outside [-N, N] (-9999); a word is refused
+    // as in every other table: "1,5" written with a decimal comma would
+    // otherwise lose the station's value, and a file of them all its data.
     const double marker = missingMarker();
-    row.badFields = 0;
     values[0] = marker;
     for (int i = 1; i <= n; ++i) {
         double value = 0.0;
         if (!fields.number(lead + i - 1, value)) {
-            values[i] = marker;
-            ++row.badFields;
-        } else {
-            values[i] = value < -parameters_->nodataBound || value > parameters_->nodataBound ? marker : value;
+            endProgressEntry();
+            failWithEntry(diagnostics, exit_code::kDataDate, "FATAL: \nerror in the station values of ",
+                          parameters_->stationFileNames[file], ", line ", row.line, ": the value of station ", i,
+                          " is \"", fields.text(lead + i - 1),
+                          "\", no number; accepted: a number (decimals with a point), a missing value written as "
+                          "-9999 (any number outside [-",
+                          parameters_->nodataBound, ", ", parameters_->nodataBound, "])");
         }
+        values[i] = value < -parameters_->nodataBound || value > parameters_->nodataBound ? marker : value;
     }
 }
 
@@ -176,9 +182,6 @@ void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const
     state_.rowDate[file] = row.date();
     std::vector<double>& current = state_.stations[file].values;
     for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
-    if (row.badFields > 0)
-        writeEntry(diagnostics, "WARNING: file ", parameters_->stationFileNames[file], ", line ", row.line, ": ",
-                   row.badFields, " of ", state_.stations[file].count, " station values not numbers, taken as missing");
     updateAllValuesEqual(file);
 }
 

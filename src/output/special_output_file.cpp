@@ -54,6 +54,7 @@ SpecialOutputFile::SpecialOutputFile(const std::string& text, const RuleItems& i
     row_.assign(static_cast<std::size_t>(total_), 0.0);
     prefixPath(services.run.output.DefaultOutputDirectory, fileName_);
     rows_.configure(services.diagnostics(), fileName_, total_, total_ + 1, total_, 0, writeRow);
+    rows_.setRole("point output");
     writeHeader();
 }
 
@@ -72,7 +73,8 @@ void SpecialOutputFile::writeHeader() const {
                       "FATAL: error opening file for special output of file\n", fileName_,
                       "\n-> check file name, disk space or user rights");
     };
-    std::FILE* file = std::fopen(outputTarget(fileName_, "point output").c_str(), "wt");
+    std::FILE* file =
+        std::fopen(outputTarget(fileName_, rows_.role(), RunFileKind::Other, false, rows_.owner()).c_str(), "wt");
     if (!file) fail();
     std::string cells = "YY\tMM\tDD\tHH";
     std::string coordinates = "YY\tMM\tDD\tHH";

@@ -133,7 +133,9 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
 
 void Abstraction::createOutputTable(const Context& c, std::string output) {
     prefixPath(c.outputDirectory, output);  // absolute names stay as they are
-    std::FILE* file = std::fopen(outputTarget(output, "abstraction table").c_str(), "w");
+    writer_.setRole("table of abstraction " + std::to_string(number_));
+    std::FILE* file =
+        std::fopen(outputTarget(output, writer_.role(), RunFileKind::Other, false, writer_.owner()).c_str(), "w");
     bool written = file != nullptr;
     if (file) {
         std::string head = "YY\tMM\tDD\tHH\tm^3/s";

@@ -136,7 +136,9 @@ void Reservoir::createOutputTable(const Context& c, std::string file) {
         "Irrig[mm]\tIrrig[m3s]\tQGW[m3]\tQGW[mm]\tQGW[m3s]\tETR[m3]\tETR[mm]\tETR[m3s]\tPREC[m3]\tPREC[mm]\t"
         "PREC[m3s]\tdV[m3]\tdV[mm]\tdV[m3s]\tAbstr[m3]\tAbstr[mm]\tAbstr[m3s]\tErr[m3]\tErr[mm]\tErr[m3s]";
     for (const std::string& name : c.tracerNames) head += "\t" + name;
-    std::FILE* f = std::fopen(outputTarget(file, "reservoir table").c_str(), "w");
+    writer_.setRole("table of reservoir " + std::to_string(number_));
+    std::FILE* f =
+        std::fopen(outputTarget(file, writer_.role(), RunFileKind::Other, false, writer_.owner()).c_str(), "w");
     bool written = f != nullptr;
     if (f) {
         written = std::fprintf(f, "%s\nreservoir_%d\n%s\n", head.c_str(), number_, head.c_str()) > 0;

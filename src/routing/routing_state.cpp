@@ -17,7 +17,7 @@
 //
 // Values are written with round-trip precision, so a warm start continues
 // the run exactly.
-#include <sstream>
+#include <algorithm>
 #include <string>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -79,80 +79,68 @@ void RoutingSection::writeState(WarmStartFile& file) const {
 void RoutingSection::readState(WarmStartFile& file) {
     const std::string path = file.readPath();
     const std::string where = " in file " + path + " (position ";
+    // Every line is read as exactly its values before its label: a line that
+    // does not fit means the channel tables or sub-intervals have changed.
+    file.setLayoutHint(" (routing section TG " + std::to_string(tgCode_) +
+                       ": has the channel table, the number of sub-intervals or of buffer values changed?)");
     int position = 1;
-    int code = 0;
-    std::string rest;
-    code = file.readWholeNumber("subbasin code of routing section TG " + std::to_string(tgCode_));
-    file.readLine(rest);
+    const int code = file.wholeNumber(
+        file.readLabelled("(routing subbasin with tributaries", 1, WarmStartFile::LabelMatch::Start)[0],
+        "subbasin code of routing section TG " + std::to_string(tgCode_));
     if (code != tgCode_)
         failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading subbasin code", where, 1, ")");
-    // A value that is missing, or a line whose rest lacks the label the
-    // writer put there: the channel tables or sub-intervals have changed.
-    const auto doesNotFit = [&](const std::string& what) {
-        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the routing section of ", path,
-                      " does not fit the routing description of TG ", tgCode_, " (", what, " at position ", position,
-                      "): has the channel table, the number of sub-intervals or of buffer values changed?");
-    };
-    const auto number = [&](const char* what) {
-        double value = 0.0;
-        if (!file.tryReadValue(value, what)) doesNotFit(std::string("no value for the ") + what);
-        return value;
-    };
-    const auto expectLabel = [&](const std::string& label) {
-        file.readLine(rest);
-        if (rest.find(label) == std::string::npos) doesNotFit("expected \"" + label + "\"");
-    };
     for (int k = 1; k <= channelCount(); ++k) {
         Channel& c = channels_[static_cast<std::size_t>(k)];
         const bool inflow = c.kind == kInflow;
         const int local = inflow ? k - nOL_ - nSumtrib_ : k;
+        const std::string tributary = "(wqtab[local tributary " + std::to_string(local) + "].";
         for (int i : c.entering) {
             for (int m = 0; m < rows_; ++m) {
                 ++position;
-                const int row = file.readWholeNumber("tracer code");
-                const int index = file.readWholeNumber("tributary index");
-                file.readLine(rest);
+                const std::vector<double> head = file.readLabelled(
+                    inflow ? "(tracer/flow index and external inflow)" : "(tracer/flow index and tributary subbasin)",
+                    2);
+                const int row = file.wholeNumber(head[0], "tracer code");
+                const int index = file.wholeNumber(head[1], "tributary index");
                 if (row != m)
                     failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tracer code", where,
                                   position, ")");
                 if (index != i)
                     failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tributary index",
                                   where, position, ")");
-                double* b = flows_->B(m, i);
-                for (int p = 1; p <= bufferLength(k); ++p) b[p] = number("translation buffer");
+                const std::vector<double> buffer = file.readValueLines(
+                    "the translation buffer of flow row " + std::to_string(m) + " and index " + std::to_string(i),
+                    static_cast<std::size_t>(bufferLength(k)));
+                std::copy(buffer.begin(), buffer.end(), flows_->B(m, i) + 1);
             }
             for (int s = 1; s <= c.table.subChannels(); ++s) {
-                for (int j = 1; j <= nSub_; ++j) c.table.outflow(s, j) = number("sub-channel outflow");
-                expectLabel("(wqtab[local tributary " + std::to_string(local) + "].Qaus[subchannel " +
-                            std::to_string(s) + "][1.." + std::to_string(nSub_) + "])");
-                c.table.state.qvzuq[static_cast<std::size_t>(s)] = number("flood-plain share");
-                expectLabel("(wqtab[local tributary " + std::to_string(local) + "].qvzuq[subchannel " +
-                            std::to_string(s) + "])");
+                const std::string sub = "[subchannel " + std::to_string(s) + "]";
+                const std::vector<double> outflows = file.readLabelled(
+                    tributary + "Qaus" + sub + "[1.." + std::to_string(nSub_) + "])", static_cast<std::size_t>(nSub_));
+                for (int j = 1; j <= nSub_; ++j) c.table.outflow(s, j) = outflows[static_cast<std::size_t>(j - 1)];
+                c.table.state.qvzuq[static_cast<std::size_t>(s)] =
+                    file.readLabelled(tributary + "qvzuq" + sub + ")", 1)[0];
                 position += 2;
             }
         }
     }
-    const int reservoirs = file.readWholeNumber("number of reservoirs");
-    file.readLine(rest);
+    const int reservoirs = file.wholeNumber(file.readLabelled("(number of reservoirs)", 1)[0], "number of reservoirs");
     if (reservoirs != reservoirCount())
         failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading reservoir code", where,
                       position + 1, ")");
     for (int r = 1; r <= reservoirCount(); ++r) {
         ++position;
         Reservoir& sp = reservoir(r);
-        std::vector<double> state(static_cast<std::size_t>(rows_));
-        for (double& v : state) v = number("reservoir state");
-        expectLabel("(reservoir " + std::to_string(r) + ")");
-        const int flag = file.wholeNumber(number("running-average flag"), "running-average flag");
-        expectLabel("(useRunningAvg reservoir " + std::to_string(r) + ")");
+        const std::string number = std::to_string(r);
+        const std::vector<double> state =
+            file.readLabelled("(reservoir " + number + ")", static_cast<std::size_t>(rows_));
+        const int flag = file.wholeNumber(file.readLabelled("(useRunningAvg reservoir " + number + ")", 1)[0],
+                                          "running-average flag");
         std::vector<double> recent;
-        if (flag > 0) {
-            file.readLine(rest);
-            std::istringstream values(rest);
-            for (double v; values >> v;) recent.push_back(v);
-        }
+        if (flag > 0) recent = file.readLineValues("the running-average volumes of reservoir " + number);
         sp.restoreState(state, recent);
     }
+    file.setLayoutHint("");
 }
 
 void RoutingSection::splitOutflowsByShare() {
@@ -178,17 +166,19 @@ void RoutingSection::writeChannelState(WarmStartFile& file, int section) const {
 }
 
 void RoutingSection::readChannelState(WarmStartFile& file, int section) {
-    std::string rest;
     for (int k = 1; k <= channelCount(); ++k) {
         ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
-            const int stored[3] = {file.readWholeNumber("routing section"), file.readWholeNumber("channel"),
-                                   file.readWholeNumber("sub-channel")};
+            const std::vector<double> line =
+                file.readLabelled("(section, channel, sub-channel: read position, held water, flood-plain outflows)",
+                                  static_cast<std::size_t>(4 + rows_ + nSub_));
+            const int stored[3] = {file.wholeNumber(line[0], "routing section"), file.wholeNumber(line[1], "channel"),
+                                   file.wholeNumber(line[2], "sub-channel")};
             if (stored[0] != section || stored[1] != k || stored[2] != s)
                 failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
                               file.readPath(), " does not fit routing section ", section, " (TG ", tgCode_, "): found ",
                               stored[0], " ", stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
-            const int read = file.readWholeNumber("read position");
+            const int read = file.wholeNumber(line[3], "read position");
             const int base = w.segmentLength() * (s - 1);
             if (read < base + nSub_ || read > base + w.segmentLength())
                 failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
@@ -197,12 +187,8 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
             w.state.readPosition[static_cast<std::size_t>(s)] = read;
             for (int m = 0; m < rows_; ++m)
                 w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] =
-                    file.readValue("held water");
-            for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = file.readValue("flood-plain outflow");
-            file.readLine(rest);
-            if (rest.find("(section, channel, sub-channel") == std::string::npos)
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
-                              file.readPath(), " does not fit routing section ", section, " (TG ", tgCode_, ")");
+                    line[static_cast<std::size_t>(4 + m)];
+            for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = line[static_cast<std::size_t>(3 + rows_ + j)];
         }
     }
 }
@@ -216,9 +202,8 @@ void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
             if (line.find('[') != std::string::npos) return;  // the next section
             continue;
         }
-        std::istringstream values(line.substr(0, label));
         int e = 0;
-        for (double v; values >> v;) {
+        for (double v : file.valuesOfLastLine(line, label, "the intern inflows in transit")) {
             // Water in transit [mm] is 0 or more; no stored value is beyond 1e18.
             if (!isUsableValue(v) || (t == 0 && v < 0.0))
                 failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
@@ -277,15 +262,17 @@ void RoutingModel::readStorageSection(const std::string& storageFile, int readCo
     if (further) {
         for (int s = 1; s <= sectionCount(); ++s)
             state_.sections[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);
-        const int columns = file.readWholeNumber("observed-discharge columns");
-        const int steps = file.readWholeNumber("comparison steps");
-        file.readLine(line);
+        const std::vector<double> counts =
+            file.readLabelled("(observed-discharge columns, comparison steps; then window rows 0..9)", 2);
+        const int columns = file.wholeNumber(counts[0], "observed-discharge columns");
+        const int steps = file.wholeNumber(counts[1], "comparison steps");
         const bool sameWindow = state_.window.exists() && columns == observedColumns_;
-        for (int j = 0; j < ObservedWindow::kCurrentRow && columns > 0; ++j)
-            for (int c = 1; c <= columns; ++c) {
-                const double value = file.readValue("observed-discharge window");
-                if (sameWindow) state_.window.rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = value;
-            }
+        for (int j = 0; j < ObservedWindow::kCurrentRow && columns > 0; ++j) {
+            const std::vector<double> row = file.readValueLines(
+                "row " + std::to_string(j) + " of the observed-discharge window", static_cast<std::size_t>(columns));
+            if (sameWindow)
+                std::copy(row.begin(), row.end(), state_.window.rows[static_cast<std::size_t>(j)].begin() + 1);
+        }
         if (sameWindow) state_.comparisonSteps = steps;
         readInflowsInTransit(file);
     } else {

@@ -19,7 +19,8 @@ void flushTableRows(BufferedTableWriter& writer, DiagnosticsStream* diagnostics)
     CtrlCIgnored ctrlC(installCtrlCHandler);
     writeEntry(diagnostics, "flushing to disk: ", writer.fileName(), " (", BufferedTableWriter::kBufferBytes,
                " buffersize)");
-    std::FILE* file = std::fopen(outputTarget(writer.fileName(), "table", RunFileKind::Other, true).c_str(), "a+");
+    std::FILE* file = std::fopen(
+        outputTarget(writer.fileName(), writer.role(), RunFileKind::Other, true, writer.owner()).c_str(), "a+");
     if (!file)
         failWithEntry(diagnostics, exit_code::kTableAppend, "FATAL: error opening reservoir file ", writer.fileName());
     std::fclose(file);

@@ -7,6 +7,7 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/number_text.h"
 #include "snow/snow_model.h"
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
 
 const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
                                     "(TG code and Qsnow_slr value)\n"};
+const char kGlacierCount[] = "(number of glaciers)";
+const char kGlacierLabel[] = "(glacier code, volume [km2 m] and area [km2] of the last evaluation)";
 
 }  // namespace
 
@@ -51,26 +54,23 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
         file.closeReading();
         return;
     }
-    double value = 0.0;
+    // Every line is read as exactly its values before its label: a number put
+    // in front of a line would otherwise shift the values behind it.
     const int subbasinCount = subbasins_.count;
-    if (!file.tryReadValue(value)) reportStoredMismatch("number of subbasins", subbasinCount, value);
-    if (value != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, value);
-    file.readLine(line);
+    const double count = file.readLabelled("(number of subasins)", 1)[0];
+    if (count != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, count);
     std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};
     for (int i = 1; i <= subbasinCount; ++i)
-        for (std::vector<double>* array : arrays) {
-            double index = 0.0;
-            if (!file.tryReadValue(index) || index != i) reportStoredMismatch("subbasin code", i, index);
-            double q = 0.0;
-            if (!file.tryReadValue(q, "glacier outflow"))
-                file.refuseWord("the glacier outflow of subbasin " + std::to_string(i), kOutflowRange);
+        for (int a = 0; a < 3; ++a) {
+            const std::vector<double> values = file.readLabelled(trimBlanks(kValueTexts[a]), 2);
+            if (values[0] != i) reportStoredMismatch("subbasin code", i, values[0]);
+            const double q = values[1];
             // The outflow of a linear storage cannot be below 0: it would feed
             // the glacier from the river.
             if (q < 0.0)
                 failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
                               ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
-            (*array)[static_cast<std::size_t>(i)] = q;
-            file.readLine(line);
+            (*arrays[a])[static_cast<std::size_t>(i)] = q;
         }
     if (state.glacier.geometry) readGlacierVolumes(file);
     file.closeReading();
@@ -81,23 +81,21 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
 // the rounding of the area spread over the cells. A section without them
 // leaves the values of the cells.
 void SnowModel::readGlacierVolumes(WarmStartFile& file) {
+    // The line of the glacier count follows the outflows, or the section ends.
     std::string line;
-    double count = 0.0;
-    if (!file.tryReadValue(count) || !(count >= 0.0)) {
+    if (!file.peekFilledLine(line) || line.find(kGlacierCount) == std::string::npos) {
         writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier volumes in storage content file ",
                    file.readPath(), "; the glaciers start with the volumes of their areas");
         return;
     }
-    file.readLine(line);
+    const double count = file.readLabelled(kGlacierCount, 1)[0];
+    if (!(count >= 0.0)) reportStoredMismatch("number of glaciers", 0, count);
     for (int k = 0; k < count; ++k) {
-        double code = 0.0, volume = 0.0, area = 0.0;
-        if (!file.tryReadValue(code, "glacier code") || !file.tryReadValue(volume, "glacier volume") ||
-            !file.tryReadValue(area, "glacier area"))
-            reportStoredMismatch("glacier volume, line", k + 1, code);
+        const std::vector<double> values = file.readLabelled(kGlacierLabel, 3);
+        const double code = values[0], volume = values[1], area = values[2];
         if (volume < 0.0 || area < 0.0)
             failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), ": glacier ", code,
                           " holds the volume ", volume, " and the area ", area, " (both are amounts: 0 or more)");
-        file.readLine(line);
         if (Glacier* g = state_.glacier.geometry->find(static_cast<int>(code))) {
             g->volume = g->oldVolume = volume;
             g->oldArea = area;
@@ -121,10 +119,9 @@ void SnowModel::writeStorageSection(bool startNewFile) {
             file.print("%d\t%.17g%s", i, q, kValueTexts[a]);
         }
     if (glacierState.geometry) {
-        file.print("%d (number of glaciers)\n", static_cast<int>(glacierState.geometry->glaciers().size()));
+        file.print("%d %s\n", static_cast<int>(glacierState.geometry->glaciers().size()), kGlacierCount);
         for (const Glacier& g : glacierState.geometry->glaciers())
-            file.print("%d\t%.17g\t%.17g(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n", g.code,
-                       g.oldVolume, g.oldArea);
+            file.print("%d\t%.17g\t%.17g%s\n", g.code, g.oldVolume, g.oldArea, kGlacierLabel);
     }
     file.print("\n");
     file.closeWriting();

@@ -15,6 +15,7 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/number_text.h"
 #include "soil/soil_definitions.h"
 #include "soil/soil_model.h"
 
@@ -83,47 +84,52 @@ void SoilModel::readStorageSection() {
                        services.run.output.DefaultOutputDirectory);
     file.openForReading(true);
     file.findSection("soil_model", true);
-    std::string rest;
+    // Every line is read as exactly its values before its label: a number put
+    // in front of a line would otherwise shift the values behind it.
     const int n = subbasins_.count;
-    file.expectInt("number of subbasins", n);
-    file.readLine(rest);
+    const std::size_t columns = static_cast<std::size_t>(n);
+    const auto expectWhole = [&](const std::string& label, double stored, int current) {
+        const int whole = file.wholeNumber(stored, label);
+        if (whole != current) file.reportMismatch(label, current, whole);
+    };
+    expectWhole("number of subbasins", file.readLabelled("(number of subasins)", 1)[0], n);
+    const std::vector<double> codes = file.readLabelled("(code)", columns);
     for (int i = 1; i <= n; ++i)
-        file.expectInt("subbasin code", static_cast<int>(parameters_->subbasins.code[static_cast<std::size_t>(i)]));
-    file.readLine(rest);
+        expectWhole("subbasin code", codes[static_cast<std::size_t>(i - 1)],
+                    static_cast<int>(parameters_->subbasins.code[static_cast<std::size_t>(i)]));
     for (const ValueDefinition& row : soilParameterRows().rows) {
         if (!row.storedLabel) continue;
         const std::vector<double>& values = *parameterValues(parameters_->subbasins, row.name);
-        for (int i = 1; i <= n; ++i) file.expectValue(row.storedLabel, values[static_cast<std::size_t>(i)]);
-        file.readLine(rest);
+        const std::vector<double> stored = file.readLabelled(trimBlanks(row.storedText), columns);
+        for (int i = 1; i <= n; ++i)
+            file.compare(row.storedLabel, stored[static_cast<std::size_t>(i - 1)], values[static_cast<std::size_t>(i)]);
     }
     for (int i = 1; i <= n; ++i) {
-        file.expectInt("actual zone", i);
-        file.expectInt("maxzeit of actual subbasin", state_.zones.maxzeit(i));
-        file.readLine(rest);
+        const std::string zone = std::to_string(i);
+        const std::vector<double> head = file.readLabelled("(zone " + zone + " and maxzeit)", 2);
+        expectWhole("actual zone", head[0], i);
+        expectWhole("maxzeit of actual subbasin", head[1], state_.zones.maxzeit(i));
         for (int k = 1; k <= state_.zones.maxzeit(i); ++k) {
-            double fields[5] = {};
-            int read = 0;
-            while (read < 5 && file.tryReadValue(fields[read])) ++read;
-            if (read < 5) file.reportMismatch("number of fields for zonal statistics QD", 5, read);
-            FlowTimeZone& zone = state_.zones.zone(i, k);
-            zone.n = fields[0];
-            zone.sx = fields[1];
-            zone.zonenwert = fields[2];
-            zone.rel = fields[3];
-            zone.RelCellSum = fields[4];
-            file.readLine(rest);
+            const std::vector<double> fields = file.readLabelled("(zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)", 5);
+            FlowTimeZone& flowZone = state_.zones.zone(i, k);
+            flowZone.n = fields[0];
+            flowZone.sx = fields[1];
+            flowZone.zonenwert = fields[2];
+            flowZone.rel = fields[3];
+            flowZone.RelCellSum = fields[4];
         }
-        state_.QD[static_cast<std::size_t>(i)] = file.readAmount("QD");
-        file.readLine(rest);
+        state_.QD[static_cast<std::size_t>(i)] = file.amount("QD", file.readLabelled("(QD[" + zone + "])", 1)[0]);
     }
     // The continuation lines of a file written by Korvo, when present.
+    std::string rest;
     if (!file.readLine(rest) || rest.find(kContinuation) == std::string::npos) return;
     for (int i = 1; i <= n; ++i) {
         const std::size_t z = static_cast<std::size_t>(i);
-        state_.SDmean[z] = file.readValue("SDmean");
-        state_.QBB[z] = file.readAmount("QBB");
-        state_.QDinflow[z] = file.readAmount("QD inflow");
-        file.readLine(rest);
+        const std::vector<double> values =
+            file.readLabelled("(SDmean, QBB and QD inflow[" + std::to_string(i) + "])", 3);
+        state_.SDmean[z] = values[0];
+        state_.QBB[z] = file.amount("QBB", values[1]);
+        state_.QDinflow[z] = file.amount("QD inflow", values[2]);
     }
     std::string line;
     while (file.readLine(line)) {

@@ -199,6 +199,26 @@ TEST_F(SoilTableTest, BadEntries) {
          29,
          {unreadable("mSB", "\"x\" is not a number; accepted: 0..100 [vol-%]", "1 sand 20 x 1e-5 300", "1", "sand")}},
         {"line without a name", "1\n3\n", 29, {unreadable("name", "missing", "3", "3", "")}},
+        // A comma separates values: a decimal comma splits one value in two
+        // and shifts the others (field capacity 15, maximum content 9, ...).
+        {"decimal comma in a line",
+         "1\n1 stony 15,9 35 2e-5 150\n",
+         29,
+         {"FATAL: Soil table code 1: some values could not be read\nsoil type stony: the line holds 5 values, a "
+          "one-line entry takes four (FCap, mSB, ksat_topmodel, suction; \",\" separates values: write decimals "
+          "with a point)\n1 stony 15,9 35 2e-5 150"}},
+        {"decimal comma in a single key",
+         "1\n" + block + " FCap = 15,9;}\n",
+         29,
+         {unreadable("FCap", "holds 2 values, it takes one (\",\" separates values: write decimals with a point)",
+                     block + " FCap = 15,9;}")}},
+        {"decimal comma in a list of one horizon",
+         "1\n" + block + " Par_tau = 0,5;}\n",
+         29,
+         {unreadable("Par_tau",
+                     "holds 2 values, it takes one per horizon, 1 at most (\",\" separates values: write decimals "
+                     "with a point)",
+                     block + " Par_tau = 0,5;}")}},
         {"required key missing", "1\n" + noKsat + "\n", 29, {unreadable("ksat", "missing", noKsat)}},
         {"optional key without a number",
          "1\n" + block + " FCap = ;}\n",
@@ -293,6 +313,7 @@ TEST_F(SoilTableTest, GrainSizeDistribution) {
         {"0 0.5 0.5 0 0 0 0", "fraction of sand must be > 0"},
         {"0.5 -0.1 0.6 0 0 0 0", "all grain size fractions must be >= 0"},
         {"0.5 0.5", "seven fractions needed"},
+        {"0,5 0.2 0.3 0 0 0 0", "holds 8 values, it takes seven (sand, silt, clay, stones1..4)"},
     };
     for (const Case& c : cases) {
         ReaderFixture fixture;

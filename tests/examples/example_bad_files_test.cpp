@@ -117,7 +117,7 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
         {"1e308 as a soil outflow",
          {{"storage.ftz", "\n0 (QD[1])", "\n1e308 (QD[1])"}},
          71,
-         "./storage.ftz: QD = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+         "./storage.ftz: the line \"(QD[1])\" = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
     };
     for (const Case& c : cases) {
         korvo_test::TempDir dir;

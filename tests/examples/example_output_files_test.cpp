@@ -51,7 +51,8 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
         {"statistics file named like a station file read later",
          {{"temperature_stat.txt 2001", "precipitation.txt 2001"}},
          26,
-         "the output file ./precipitation.txt (table) would replace the input file ./precipitation.txt (station "
+         "the output file ./precipitation.txt (statistics table) would replace the input file ./precipitation.txt "
+         "(station "
          "file) of this run"},
         {"warm-start file named like the control file",
          {{"storage.ftz    warm-start", "catchment.ctl    warm-start"}},
@@ -66,7 +67,8 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
         {"statistics file that is a station file through a link",
          {{"temperature_stat.txt 2001", "linked_wind.txt 2001"}},
          26,
-         "the output file ./linked_wind.txt (table) would replace the input file ./wind.txt (station file) of this "
+         "the output file ./linked_wind.txt (statistics table) would replace the input file ./wind.txt (station file) "
+         "of this "
          "run"},
         {"temperature grid named like the snow-survey grid, read after the run's end",
          {{"\ntemperature.asc\n", "\nsnow_survey.asc\n"}},
@@ -140,6 +142,48 @@ TEST(ExampleCatchment, AnOutputNeverOverwritesAnInput) {
     }
 }
 
+// No two outputs share a file: the second would replace the first, and the
+// run reported success after losing one. Refused at start-up with 26 naming
+// both, before any output of the set-up reaches its folder.
+TEST(ExampleCatchment, TwoOutputsNeverShareAFile) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> changes;  // of catchment.ctl
+        std::string entry;                                         // as the console shows it
+        std::string arguments = "catchment.ctl";
+    };
+    const Case cases[] = {
+        {"the night and the day temperature statistics",
+         {{"temperature_night_stat.txt 0", "temperature_stat.txt 2001"}},
+         "the output file ./temperature_stat.txt (statistics table) is also the output file ./temperature_stat.txt "
+         "(statistics table) of this run: two outputs never share a file"},
+        {"the diagnostics file over a statistics table",
+         {},
+         "the output file ./precipitation_stat.txt (statistics table) is also the output file "
+         "./precipitation_stat.txt (diagnostics file) of this run",
+         "catchment.ctl -diagfile:./precipitation_stat.txt"},
+        {"the warm-start file over a grid output",
+         {{"storage.ftz    warm-start", "temperature.asc    warm-start"}},
+         "the output file ./temperature.asc (warm-start file written) is also the output file ./temperature.asc "
+         "(output of the grid temperature) of this run"},
+        {"two grid outputs",
+         {{"\ntemperature_night.asc\n0      write code: none", "\ntemperature.asc\n371    write code"}},
+         "is also the output file ./temperature.asc (output of the grid temperature"},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        korvo_test::copyExampleForThreeDays(dir);
+        std::string control = readFile(dir.file("catchment.ctl"));
+        replaceOnce(control, kOutputFolder, "$set $output = ./");
+        for (const auto& [from, to] : c.changes) replaceOnce(control, from, to);
+        writeFile(dir.file("catchment.ctl"), control);
+        const korvo_test::Outcome run = korvo_test::runKorvo(dir.path(), c.arguments);
+        EXPECT_EQ(run.status, 26) << c.what << "\n" << run.console;
+        EXPECT_NE(run.console.find(c.entry), std::string::npos) << c.what << "\n" << run.console;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("temperature.asc"))) << c.what;
+    }
+}
+
 // A warm start in one folder: the state grids and the warm-start file are
 // read at the start from the folder the run writes them to at the end. Each
 // carries the state of its own grid or model on, so the end state replaces
@@ -169,7 +213,10 @@ TEST(ExampleCatchment, AWarmStartInOneFolderReplacesItsStartStateByItsEndState) 
     const std::string warmEnd = readFile(dir.file("snow_solid.asc"));
     const korvo_test::Outcome other = korvo_test::runKorvo(dir.path(), "catchment.ctl");
     EXPECT_EQ(other.status, 26) << other.console;
-    EXPECT_NE(other.console.find("(output of the grid temperature) would replace the input file ./snow_solid.asc"),
+    // The temperature grid would replace the start state, and the end state
+    // of the snow grid would replace it in turn: two outputs of one file.
+    EXPECT_NE(other.console.find("the output file ./snow_solid.asc (output of the grid snowstorage_solid) is also the "
+                                 "output file ./snow_solid.asc (output of the grid temperature)"),
               std::string::npos)
         << other.console;
     EXPECT_TRUE(readFile(dir.file("snow_solid.asc")) == warmEnd);

@@ -288,7 +288,8 @@ TEST(ExampleCatchment, SplitRunWithRoutingAndSoilContinuesExactly) {
     // A warm start whose routing description has changed is refused.
     const korvo_test::Outcome refused = korvo_test::runKorvo(changed.path(), "catchment.ctl");
     EXPECT_EQ(refused.status, 71) << refused.console;
-    EXPECT_NE(refused.console.find("the routing section of ./storage.ftz does not fit the routing description of TG 4"),
+    EXPECT_NE(refused.console.find("(routing section TG 4: has the channel table, the number of sub-intervals or of "
+                                   "buffer values changed?)"),
               std::string::npos)
         << refused.console;
 }

@@ -318,19 +318,16 @@ const std::vector<BadInputCase>& cases() {
          22,
          {"input/elevation.asc in ASCII-Format in row 1, col 1"},
          nullptr},
-        {"\"nan\" in a station file is a missing value, never a number",
+        // A missing value is written as a number outside the nodata bound;
+        // a word is refused as in every other table, never taken as data.
+        {"\"nan\" in a station file is refused, never a number",
          [](BadRun& r) {
              r.writeTemperatureOutputs();
              r.temperatureRows("2001 1 1 0 nan 2 3\n2001 1 1 1 inf 2 3\n");
          },
-         0,
-         {},
-         [](const BadRun& r) {
-             // Only the stations with 2 and 3 count.
-             const std::vector<double> values = r.gridValues("temperature_result.asc");
-             ASSERT_EQ(values.size(), 30u);
-             for (double v : values) EXPECT_TRUE(v == -9999.0 || (v >= 2.0 && v <= 3.0)) << v;
-         }},
+         52,
+         {"line 6: the value of station 1 is \"nan\", no number"},
+         nullptr},
         {"a text grid row with a value too many",
          [](BadRun& r) { r.editInput("elevation.asc", "640 630 620 610 600 590\n", "640 630 620 610 600 590 580\n"); },
          22,

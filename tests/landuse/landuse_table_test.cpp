@@ -411,6 +411,11 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
     const std::string halfDay =
         block("VariableDayCount", replaced(vdc, "JulDays", "JulDays = 1 120.5 240 366;"), false);
     const std::string shortRow = block("VariableDayCount", replaced(vdc, "LAI", "LAI = 1, 3, 3;"), false);
+    // A decimal comma splits every value of a row in two: twelve numbers
+    // for six fix points, of which the first six were kept.
+    const std::string commaRow = block("VariableDayCount", replaced(vdc, "Z0", "Z0 = 0,02 0,03 0,2 0,2;"), false);
+    const std::string longCoefficients =
+        block("VariableDayCount", vdc + std::vector<std::string>{"SR_rough_coeff1 = 0 0.02 0.7 0.1;"}, false);
     const std::string wordInRow = block("VariableDayCount", replaced(vdc, "VCF", "VCF = 0.5 0.9 high 0.5;"), false);
     const std::string badCultivation =
         block("VariableDayCount", vdc + std::vector<std::string>{"SR_cultivation = none;"}, false);
@@ -462,6 +467,18 @@ TEST(LanduseTable, BadEntriesEndTheRunWithOneClearEntry) {
         {"row shorter than the fix points",
          shortRow,
          {"FATAL: parameter \"LAI\" of land use 3 has 3 values for 4 fix points"},
+         true,
+         29},
+        {"row with decimal commas",
+         commaRow,
+         {"FATAL: parameter \"Z0\" of land use 3 has 8 values for 4 fix points (\",\" separates values: write "
+          "decimals with a point)"},
+         true,
+         29},
+        {"roughness coefficients beyond three",
+         longCoefficients,
+         {"FATAL: parameter \"SR_rough_coeff1\" of land use 3 has 4 values for 3 coefficients (\",\" separates "
+          "values: write decimals with a point)"},
          true,
          29},
         {"word in a row",

@@ -252,8 +252,8 @@ TEST(MeteoStep, RegressionMixedWithInverseDistance) {
 // station data.
 TEST(MeteoStep, RowsWithoutDataAndWithEqualValues) {
     MeteoModel model;
-    model.write("stations.txt", stationFile(row(1, "-9999 -9999 -9999") + row(2, "10 10 10") + row(3, "-9999 x -9999") +
-                                            row(4, "-9999 7 7")));
+    model.write("stations.txt", stationFile(row(1, "-9999 -9999 -9999") + row(2, "10 10 10") +
+                                            row(3, "-9999 -9999 -9999") + row(4, "-9999 7 7")));
     Tail settings;
     settings.distance = "600";  // equal values still reach only the cells in reach
     ASSERT_EQ(model.create("[temperature]\n1\nstations.txt\nnone\n" + tail(settings)), 0);

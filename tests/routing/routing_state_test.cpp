@@ -74,6 +74,28 @@ std::string expectSplitRunContinuesExactly(const std::string& routing, int first
     return korvo_test::readFile(storage);
 }
 
+// The descriptions with a reservoir that keeps a running average.
+std::string withReservoir() {
+    std::string routing = text();
+    routing.replace(routing.rfind("\n\n"), 2,
+                    "\nSP 1 (file = sp1.txt V0 = 20000 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 3)\n\n"
+                    "[abstraction_rule_reservoir_1]\n0\n\n");
+    return routing;
+}
+
+// The routing section of the warm-start file written after `steps` steps.
+std::string stateAfter(const std::string& routing, int steps) {
+    RoutingFixture a({1, 2, 3, 4, 5});
+    const std::string storage = a.dir.file("state.ftz");
+    setRunoff(a, 3);
+    EXPECT_EQ(a.start(routing), -1) << a.console();
+    for (int s = 0; s < steps; ++s) a.routing->timeStep(StepDate{2020, 1, 1, 0});
+    a.routing->readStorageSection(storage, 0);
+    bool started = false;
+    a.routing->finishRun(started);
+    return korvo_test::readFile(storage);
+}
+
 }  // namespace
 
 TEST(RoutingState, SplitRunContinuesExactly) {
@@ -120,7 +142,10 @@ TEST(RoutingState, SplitRunCarriesTheWaterOnItsWayToAnEarlierSection) {
         korvo_test::writeFile(storage, file.substr(0, lineStart) + value + file.substr(file.find(' ', lineStart) + 1));
         ASSERT_EQ(c.start(routing), -1) << c.console();
         EXPECT_EQ(thrownCode([&] { c.routing->readStorageSection(storage, 1); }), 71) << value << c.console();
-        EXPECT_EQ(countOf(c.console(), "state.ftz: the intern inflow in transit 1 of flow row 0 is "), 1)
+        EXPECT_EQ(countOf(c.console(), value[0] == '-'
+                                           ? "state.ftz: the intern inflow in transit 1 of flow row 0 is "
+                                           : "state.ftz: the intern inflows in transit = 1e+308 is no usable number"),
+                  1)
             << value << c.console();
     }
 }
@@ -164,19 +189,8 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
 // a value beyond the int range, or no whole number, is refused naming it,
 // never cast.
 TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
-    std::string routing = text();
-    routing.replace(routing.rfind("\n\n"), 2,
-                    "\nSP 1 (file = sp1.txt V0 = 20000 C0 = 0 0 0 0 0 0 0 0 0 UseRunningAvg = 3)\n\n"
-                    "[abstraction_rule_reservoir_1]\n0\n\n");
-    RoutingFixture a({1, 2, 3, 4, 5});
-    const std::string storage = a.dir.file("state.ftz");
-    setRunoff(a, 3);
-    ASSERT_EQ(a.start(routing), -1) << a.console();
-    a.routing->timeStep(StepDate{2020, 1, 1, 0});
-    a.routing->readStorageSection(storage, 0);
-    bool started = false;
-    a.routing->finishRun(started);
-    const std::vector<std::string> lines = korvo_test::splitLines(korvo_test::readFile(storage));
+    const std::string routing = withReservoir();
+    const std::vector<std::string> lines = korvo_test::splitLines(stateAfter(routing, 1));
     struct Case {
         const char* label;  // of the value in the message
         const char* line;   // a text of the line that holds the value
@@ -222,6 +236,73 @@ TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
                   1)
             << b.console();
     }
+}
+
+// Every labelled line holds exactly its values before its label, and a
+// translation buffer exactly its count: a value too many shifted the buffer,
+// the sub-channel outflows and the flood-plain share by one place, and a
+// number put in front of a reservoir's line replaced its volume.
+TEST(RoutingState, LinesHoldExactlyTheirValues) {
+    const std::string routing = withReservoir();
+    const std::string written = stateAfter(routing, 5);
+    const std::vector<std::string> lines = korvo_test::splitLines(written);
+    struct Case {
+        const char* what;
+        const char* near;  // the line changed is the first one holding this text, or the one before or after it
+        int offset;
+        const char* front;  // put in front of the line
+        const char* back;   // put at its end
+        std::string entry;  // after "<path> line <n>: "
+    };
+    const Case cases[] = {
+        {"a value too many on a buffer line of a tributary", "(wqtab[local tributary 1].Qaus[subchannel 1]", -1, "",
+         " 0.5", "the translation buffer of flow row 0 and index 1 holds more than its "},
+        {"a value too few in a buffer", "(wqtab[local tributary 1].Qaus[subchannel 1]", -1, "", "",
+         "the translation buffer of flow row 0 and index 1 holds "},
+        {"a number in front of a reservoir's line", "(reservoir 1)", 0, "5000 ", "",
+         "the line \"(reservoir 1)\" holds 2 values before its label, it takes 1"},
+        {"a value too many before a sub-channel label", "Qaus[subchannel 1][1..3])", 0, "0.5 ", "",
+         "the line \"(wqtab[local tributary 1].Qaus[subchannel 1][1..3])\" holds 4 values before its label, it "
+         "takes 3"},
+        {"a decimal comma in a flood-plain share", "qvzuq[subchannel 1])", 0, "0,", "",
+         "the line \"(wqtab[local tributary 1].qvzuq[subchannel 1])\" holds \"0,"},
+        {"a number in front of a channel state line", "(section, channel, sub-channel", 0, "1 ", "",
+         "the line \"(section, channel, sub-channel: read position, held water, flood-plain outflows)\" holds 9 "
+         "values before its label, it takes 8"},
+        {"a word in a running-average list", "(useRunningAvg reservoir 1)", 1, "x ", "",
+         "the running-average volumes of reservoir 1 holds \"x\" as value 1, where a number belongs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> edited = lines;
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at].find(c.near) == std::string::npos) ++at;
+        ASSERT_LT(at, lines.size());
+        at = static_cast<std::size_t>(static_cast<long>(at) + c.offset);
+        std::string& line = edited[at];
+        line = c.front + line + c.back;
+        int changedLine = static_cast<int>(at) + 1;
+        // The value too few: the last value of the line goes, and the
+        // labelled line after it is where the buffer falls short.
+        if (!*c.front && !*c.back) {
+            line = line.substr(0, line.find_last_of(' ', line.size() - 2) + 1);
+            ++changedLine;
+        }
+        std::string file;
+        for (const std::string& text : edited) file += text + "\n";
+        RoutingFixture b({1, 2, 3, 4, 5});
+        korvo_test::writeFile(b.dir.file("state.ftz"), file);
+        ASSERT_EQ(b.start(routing), -1) << b.console();
+        EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(b.dir.file("state.ftz"), 1); }), 71) << b.console();
+        EXPECT_EQ(countOf(b.console(), "state.ftz line " + std::to_string(changedLine) + ": " + c.entry), 1)
+            << b.console();
+    }
+    // The file as written is read.
+    RoutingFixture same({1, 2, 3, 4, 5});
+    korvo_test::writeFile(same.dir.file("state.ftz"), written);
+    ASSERT_EQ(same.start(routing), -1) << same.console();
+    EXPECT_EQ(thrownCode([&] { same.routing->readStorageSection(same.dir.file("state.ftz"), 1); }), -1)
+        << same.console();
 }
 
 TEST(RoutingState, WarmStartFileThatCannotBeCreatedEndsTheRun) {

@@ -92,16 +92,25 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
 // itself: "value in actual control is: 1 but value in storage file is: 1").
 TEST(SnowStorage, GlacierOutflowThatIsNoNumber) {
     struct Case {
-        const char* section;
+        std::string section;
         std::string entry;
     };
+    const std::string count = "[snow_model]\n2 (number of subasins)\n";
     const Case cases[] = {
-        {"[snow_model]\n2\n1\tnan(TG code and Qice_slr value)\n",
-         "the glacier outflow of subbasin 1 holds \"nan\" where a number belongs; accepted: 0..1e+18 [mm/step]"},
-        {"[snow_model]\n2\n1\t0.1\n1\t0.1\n1\t0.1\n2\tinf\n",
-         "the glacier outflow of subbasin 2 holds \"inf\" where a number belongs"},
-        {"[snow_model]\n2\n1\tmelt\n", "the glacier outflow of subbasin 1 holds \"melt\" where a number belongs"},
-        {"[snow_model]\n2\n1\t", "the glacier outflow of subbasin 1 holds \"\" where a number belongs"},
+        {count + "1\tnan(TG code and Qice_slr value)\n",
+         "storage.ftz line 3: the line \"(TG code and Qice_slr value)\" holds \"nan\" as value 2, where a number "
+         "belongs"},
+        {count + "1\t0.1(TG code and Qice_slr value)\n1\t0.1(TG code and Qfirn_slr value)\n1\t0.1(TG code and "
+                 "Qsnow_slr value)\n2\tinf(TG code and Qice_slr value)\n",
+         "storage.ftz line 6: the line \"(TG code and Qice_slr value)\" holds \"inf\" as value 2"},
+        {count + "1\tmelt(TG code and Qice_slr value)\n",
+         "line 3: the line \"(TG code and Qice_slr value)\" holds \"melt\" as value 2"},
+        {count + "1\t(TG code and Qice_slr value)\n",
+         "line 3: the line \"(TG code and Qice_slr value)\" holds 1 values before its label, it takes 2"},
+        // A number put in front of a line would take the place of the outflow.
+        {count + "1\t7\t0.1(TG code and Qice_slr value)\n",
+         "line 3: the line \"(TG code and Qice_slr value)\" holds 3 values before its label, it takes 2"},
+        {count + "1\t0.1\n", "line 3: \"1\t0.1\" where the line \"(TG code and Qice_slr value)\" belongs"},
     };
     for (const Case& c : cases) {
         SnowRun m;

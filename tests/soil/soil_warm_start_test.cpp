@@ -165,15 +165,24 @@ TEST(SoilWarmStart, UnwritableFileFailsTheEndOfTheRun) {
 // value too few or too many, or a word that is no number, ends the run
 // naming the list and the line, instead of shifting every later cell by one
 // and taking the next list's count as a value.
-TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
+namespace {
+
+// The soil section of the warm-start file written after one rainy step.
+std::string writtenAfterOneStep() {
     SoilCatchment t(kSubbasins);
     prepare(t);
-    ASSERT_EQ(t.create(soilSection() + infiltrationSection()), 0);
+    EXPECT_EQ(t.create(soilSection() + infiltrationSection()), 0);
     rain(t, 1);
     t.step(1);
     bool started = false;
     t.model->finishRun(started);
-    const std::string text = korvo_test::readFile(t.dir.file("storage.ftz"));
+    return korvo_test::readFile(t.dir.file("storage.ftz"));
+}
+
+}  // namespace
+
+TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
+    const std::string text = writtenAfterOneStep();
     // The head line of the first list and its values on the next line.
     const std::string head = "\t(cell values of soil_storage_old)\n";
     const std::size_t headAt = text.find(head);
@@ -225,4 +234,48 @@ TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
     prepare(same);
     korvo_test::writeFile(same.dir.file("storage.ftz"), text);
     EXPECT_EQ(same.create(soilSection({{45, "3"}}) + infiltrationSection()), 0) << same.console();
+}
+
+// Every labelled line holds exactly its values before its label: a number
+// put in front of a QD line or a continuation line shifted QD, SDmean, QBB
+// and the QD inflow by one place.
+TEST(SoilWarmStart, LinesHoldExactlyTheirValues) {
+    const std::vector<std::string> lines = korvo_test::splitLines(writtenAfterOneStep());
+    struct Case {
+        const char* what;
+        const char* label;  // of the line changed
+        const char* front;  // put in front of it
+        std::string entry;  // after "storage.ftz line <n>: "
+    };
+    const Case cases[] = {
+        {"a number in front of a QD line", "(QD[1])", "0.5 ",
+         "the line \"(QD[1])\" holds 2 values before its label, it takes 1"},
+        {"a number in front of a continuation line", "(SDmean, QBB and QD inflow[1])", "7 ",
+         "the line \"(SDmean, QBB and QD inflow[1])\" holds 4 values before its label, it takes 3"},
+        {"a decimal comma in a zone line", "(zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)", "1,",
+         "the line \"(zoneFZT.n/.sx/.zonenwert/.rel/.RelCellSum)\" holds \"1,"},
+        {"a number in front of a compared row", "(m:\trecession constant)", "30\t",
+         "the line \"(m:\trecession constant)\" holds 3 values before its label, it takes 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file;
+        int changedLine = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::string line = lines[k];
+            if (changedLine == 0 && line.find(c.label) != std::string::npos) {
+                line = c.front + line;
+                changedLine = static_cast<int>(k) + 1;
+            }
+            file += line + "\n";
+        }
+        ASSERT_NE(changedLine, 0);
+        SoilCatchment other(kSubbasins);
+        prepare(other);
+        korvo_test::writeFile(other.dir.file("storage.ftz"), file);
+        EXPECT_EQ(other.create(soilSection({{45, "3"}}) + infiltrationSection()), 71);
+        EXPECT_NE(other.console().find("storage.ftz line " + std::to_string(changedLine) + ": " + c.entry),
+                  std::string::npos)
+            << other.console();
+    }
 }

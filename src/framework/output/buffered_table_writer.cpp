@@ -6,6 +6,11 @@
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/run_files.h"
 
+BufferedTableWriter::BufferedTableWriter() {
+    static unsigned long long writers = 0;
+    owner_ = "table " + std::to_string(++writers);
+}
+
 BufferedTableWriter::~BufferedTableWriter() {
     if (file_) std::fclose(file_);
 }
@@ -34,7 +39,7 @@ void BufferedTableWriter::fail(const std::string& text, int code) {
 
 void BufferedTableWriter::openFile(const char* mode) {
     if (file_) return;
-    file_ = std::fopen(outputTarget(fileName_, "table", RunFileKind::Other, mode[0] != 'w').c_str(), mode);
+    file_ = std::fopen(outputTarget(fileName_, role_, RunFileKind::Other, mode[0] != 'w', owner_).c_str(), mode);
     if (!file_) fail("FATAL: error opening \n" + fileName_, exit_code::kStatisticCreate);
 }
 

@@ -30,7 +30,7 @@ public:
     // Writes one buffered row: its date (four values) and its values.
     using RowFormat = std::function<void(std::FILE* file, const int* date, const double* values, int count)>;
 
-    BufferedTableWriter() = default;
+    BufferedTableWriter();
     // Closes a file left open (without a check: failures were reported).
     ~BufferedTableWriter();
     BufferedTableWriter(const BufferedTableWriter&) = delete;
@@ -71,12 +71,20 @@ public:
     std::FILE* file() const { return file_; }
     bool failed() const { return failed_; }
     const std::string& fileName() const { return fileName_; }
+    // What the table is, for the messages about its file ("reservoir
+    // table"; "table" unless set), and the output it is among the run's
+    // files: two tables never share a file (run_files.h).
+    void setRole(const std::string& role) { role_ = role; }
+    const std::string& role() const { return role_; }
+    const std::string& owner() const { return owner_; }
 
 private:
     [[noreturn]] void fail(const std::string& text, int code);
 
     DiagnosticsStream* diagnostics_ = nullptr;
     std::string fileName_;
+    std::string role_ = "table";
+    std::string owner_;  // unique to this writer
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     int valueColumns_ = 0;

@@ -46,7 +46,7 @@ void noteGridTableOutputs(RunFiles& files, const GridRegistry& registry, const s
     const auto role = [](const GridTableEntry& entry) { return "output of the grid " + std::string(entry.gridName); };
     const auto note = [&](std::string name, const GridTableEntry& entry) {
         prefixPath(defaultOutputDirectory, name);
-        files.noteOutput(name, role(entry));
+        files.noteOutput(name, role(entry), RunFileKind::Other, role(entry));
     };
     for (int index = 1; index <= kLastSearchedGridIndex; ++index) {
         const GridTableEntry& entry = registry.entry(index);

@@ -41,6 +41,7 @@ ZoneStatistic::ZoneStatistic(DiagnosticsStream* diagnostics, Grid weightGrid, in
 
     prefixPath(directory, fileName);
     table_.configure(diagnostics_, fileName, 0, 0, 0, precision);
+    table_.setRole("statistics table");
     zoneCount_ = std::max(zoneCount, 0);
     precision_ = precision;
     mode_ = statcode / 1000;

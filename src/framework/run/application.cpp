@@ -98,7 +98,8 @@ void Application::startFileRegistry(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (i != options.levelOptionPosition && i != options.fileOptionPosition)
             runFiles_->noteInput(argv[i], "control file");
-    if (diagnostics) runFiles_->noteOutput(diagnostics->fileName(), "diagnostics file", RunFileKind::Record);
+    if (diagnostics)
+        runFiles_->noteOutput(diagnostics->fileName(), "diagnostics file", RunFileKind::Record, "diagnostics file");
 }
 
 void Application::finishFileRegistry() {
@@ -120,7 +121,7 @@ void Application::finishFileRegistry() {
     if (warmStart.empty() && routingOn) warmStart = "storage.ftz";
     if (!warmStart.empty()) {
         prefixPath(outputFolder, warmStart);
-        runFiles_->noteOutput(warmStart, "warm-start file written", RunFileKind::WarmStart);
+        runFiles_->noteOutput(warmStart, "warm-start file written", RunFileKind::WarmStart, kWarmStartOwner);
     }
     runFiles_->requireOutputFolder(outputFolder);
     requireOutputDirectories(diagnostics, registry, outputFolder);

@@ -95,9 +95,23 @@ void RunFiles::allowEndState(const std::string& path, const std::string& role) {
     for (auto known = same.first; known != same.second; ++known) inputs_[known->second].endStateOf = role;
 }
 
-void RunFiles::noteOutput(const std::string& path, const std::string& role, RunFileKind kind) {
+void RunFiles::claim(const std::string& key, const std::string& path, const std::string& role,
+                     const std::string& owner) {
+    if (owner.empty()) return;
+    const auto [claimed, first] = claims_.emplace(key, Claim{path, role, owner});
+    if (first || claimed->second.owner == owner) return;
+    refused_ = true;
+    failWithEntry(diagnostics_, exit_code::kOutputRefused, "FATAL: the output file ", path, " (", role,
+                  ") is also the output file ", claimed->second.path, " (", claimed->second.role,
+                  ") of this run: two outputs never share a file, one would replace the other; give one of them "
+                  "another name or folder");
+}
+
+void RunFiles::noteOutput(const std::string& path, const std::string& role, RunFileKind kind,
+                          const std::string& owner) {
     if (path.empty()) return;
     const std::string key = lexicalKey(path);
+    claim(key, path, role, owner);
     if (!outputsByRole_.insert(key + '\n' + role).second) return;
     outputKeys_.insert(key);
     const bool record = kind == RunFileKind::Record;
@@ -178,12 +192,15 @@ std::string RunFiles::readPath(const std::string& path) const {
     return standIn != standIns_.end() ? standIn->second : path;
 }
 
-std::string RunFiles::target(const std::string& path, const std::string& role, RunFileKind kind, bool appends) {
+std::string RunFiles::target(const std::string& path, const std::string& role, RunFileKind kind, bool appends,
+                             const std::string& owner) {
     if (settingUp_) {
-        noteOutput(path, role, kind);
+        noteOutput(path, role, kind, owner);
         return standInFor(path, appends);
     }
-    if (outputKeys_.count(lexicalKey(path)) != 0) return path;  // judged at the end of the set-up
+    const std::string key = lexicalKey(path);
+    claim(key, path, role, owner);
+    if (outputKeys_.count(key) != 0) return path;  // judged at the end of the set-up
     if (const File* input = inputAt(path, role, kind)) refuse(path, role, *input);
     return path;
 }
@@ -293,7 +310,8 @@ std::string runReadPath(const std::string& path) {
     return run ? run->readPath(path) : path;
 }
 
-std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind, bool appends) {
+std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind, bool appends,
+                         const std::string& owner) {
     RunFiles* run = RunFiles::current();
-    return run ? run->target(path, role, kind, appends) : path;
+    return run ? run->target(path, role, kind, appends, owner) : path;
 }

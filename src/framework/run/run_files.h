@@ -20,6 +20,14 @@
 // existing file, so an output collides with it only if the output exists and
 // is that file.
 //
+// No two outputs share a file either: a writer that names its output (its
+// `owner`: a table, the grid of an output, the warm-start file, the
+// diagnostics file) claims the file for it, and another owner that names the
+// same file ("./a.txt" and "a.txt") ends the run with exit 26 naming both,
+// at start-up for the names known then. Writers that give no owner (a grid
+// file written as the output of a grid, the logs every part appends to, the
+// netCDF files several grids share) are judged against the inputs only.
+//
 // The intern copy of the control file and the diagnostics file are written
 // from the start, before any other name is known: the intern copy to a
 // stand-in the section readers read (readPath), the diagnostics entries held
@@ -48,6 +56,10 @@ class DiagnosticsStream;
 // written also by a set-up that fails.
 enum class RunFileKind { Other, WarmStart, Record };
 
+// The owner of the warm-start file: the routing, soil and snow sections are
+// one output.
+constexpr const char* kWarmStartOwner = "warm-start file";
+
 class RunFiles {
 public:
     explicit RunFiles(DiagnosticsStream* diagnostics);
@@ -72,13 +84,16 @@ public:
     // writes its end state over the file it read its start state from, as
     // the warm-start file does. Nothing when `path` is no input.
     void allowEndState(const std::string& path, const std::string& role);
-    // A file the run writes (already, or later under a name known now).
-    void noteOutput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
+    // A file the run writes (already, or later under a name known now);
+    // `owner` names the output it belongs to (see above; empty: none).
+    void noteOutput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other,
+                    const std::string& owner = std::string());
     // The file to open for writing `path`: a stand-in during the set-up, the
     // path itself afterwards, after it is checked against the inputs (when
     // it was not judged at the end of the set-up). A
     // writer that `appends` finds in a new stand-in what the file holds.
-    std::string target(const std::string& path, const std::string& role, RunFileKind kind, bool appends);
+    std::string target(const std::string& path, const std::string& role, RunFileKind kind, bool appends,
+                       const std::string& owner = std::string());
     // The file to read for `path`: while the run is set up the stand-in of
     // an output it wrote there (the intern copy of the control file), the
     // path itself otherwise.
@@ -114,6 +129,8 @@ private:
     const File* inputAt(const std::string& path, const std::string& role, RunFileKind kind) const;
     bool isDiagnosticsFile(const std::string& path) const;
     [[noreturn]] void refuse(const std::string& path, const std::string& role, const File& input);
+    // The file `key` of the output `owner`: refused when another owner has it.
+    void claim(const std::string& key, const std::string& path, const std::string& role, const std::string& owner);
     void requireFolder(const std::string& folder, const std::string& what) const;
     std::string standInFor(const std::string& path, bool appends);
     void removeStandIns();
@@ -129,6 +146,12 @@ private:
     std::vector<File> outputs_;
     std::set<std::string> outputKeys_;     // the outputs noted, judged at the end of the set-up
     std::set<std::string> outputsByRole_;  // key and role of each noted output
+    struct Claim {
+        std::string path;
+        std::string role;
+        std::string owner;
+    };
+    std::map<std::string, Claim> claims_;  // key -> the output that writes it
     std::string standInFolder_;
     std::map<std::string, std::string> standIns_;   // output path -> its stand-in
     std::map<const void*, std::string> gridReads_;  // grid -> the file it was read from
@@ -149,6 +172,6 @@ void noteRunListedInputs(const std::string& listFile, int firstLine, std::size_t
 void noteRunDatedInputs(const std::string& name, const std::string& role);
 std::string runReadPath(const std::string& path);
 std::string outputTarget(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other,
-                         bool appends = false);
+                         bool appends = false, const std::string& owner = std::string());
 
 #endif

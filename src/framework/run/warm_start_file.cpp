@@ -11,6 +11,7 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/run/run_files.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/value_range.h"
 
@@ -57,33 +58,6 @@ bool WarmStartFile::findSection(const std::string& keyWord, bool required) {
     return false;
 }
 
-void WarmStartFile::unreadable(const std::string& label) {
-    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
-                  ":\nno value in storage file ", name_, "\nKorvo throws...");
-}
-
-int WarmStartFile::expectInt(const std::string& label, int current) {
-    int stored = 0;
-    if (scanStream(in_, "%d", {&stored}) != 1) unreadable(label);
-    if (stored != current) reportMismatch(label, current, stored);
-    return stored;
-}
-
-double WarmStartFile::expectValue(const std::string& label, double current) {
-    const double stored = readValue(label);
-    if (storedDiffers(stored, current)) reportMismatch(label, current, stored);
-    return stored;
-}
-
-double WarmStartFile::readValue(const std::string& label) {
-    double stored = 0.0;
-    if (scanStream(in_, "%lf", {&stored}) != 1) unreadable(label);
-    checkUsable(label, stored);
-    return stored;
-}
-
-int WarmStartFile::readWholeNumber(const std::string& label) { return wholeNumber(readValue(label), label); }
-
 int WarmStartFile::wholeNumber(double value, const std::string& label) {
     if (!(value >= INT_MIN && value <= INT_MAX) || value != std::floor(value)) {
         std::ostringstream text;  // every digit of a value just beyond the range
@@ -94,17 +68,6 @@ int WarmStartFile::wholeNumber(double value, const std::string& label) {
                       INT_MIN, " to ", INT_MAX, "\nKorvo throws...");
     }
     return static_cast<int>(value);
-}
-
-bool WarmStartFile::tryReadValue(double& value, const std::string& label) {
-    const std::streampos at = in_.tellg();
-    if (scanStream(in_, "%lf", {&value}) == 1) {
-        checkUsable(label, value);
-        return true;
-    }
-    in_.clear();
-    in_.seekg(at);
-    return false;
 }
 
 long long WarmStartFile::lineAt(std::streampos at) {
@@ -142,6 +105,113 @@ int WarmStartFile::listCount(const std::string& line, const std::string& label) 
                    std::to_string(INT_MAX));
 }
 
+namespace {
+
+// A word of the file as a number: the whole word, read as "%lf" reads it
+// (so that a value written with round-trip precision comes back exactly);
+// "0x10" or "1.5abc" is none.
+bool fileNumber(const std::string& word, double& value) {
+    std::istringstream field(word);
+    return scanWholeNumber(field, value);
+}
+
+constexpr const char* kLineBlanks = " \t\v\f";
+
+// A shortened copy of a line for messages.
+std::string shownLine(const std::string& line) { return line.size() <= 100 ? line : line.substr(0, 100) + "..."; }
+
+}  // namespace
+
+bool WarmStartFile::nextLine(std::string& line, bool skipBlank) {
+    for (;;) {
+        in_.clear();
+        lastLineAt_ = in_.tellg();
+        if (!::readLine(in_, line)) return false;
+        if (!skipBlank || line.find_first_not_of(kLineBlanks) != std::string::npos) return true;
+    }
+}
+
+bool WarmStartFile::peekFilledLine(std::string& line) {
+    in_.clear();
+    const std::streampos back = in_.tellg();
+    const std::streampos last = lastLineAt_;
+    const bool found = nextLine(line, true);
+    in_.clear();
+    in_.seekg(back);
+    lastLineAt_ = last;
+    return found;
+}
+
+void WarmStartFile::refuseLastLine(const std::string& problem) {
+    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, " line ", lineAt(lastLineAt_), ": ",
+                  problem, layoutHint_);
+}
+
+std::vector<double> WarmStartFile::numbersOf(const std::string& text, const std::string& what) {
+    std::vector<double> values;
+    std::size_t pos = 0;
+    while ((pos = text.find_first_not_of(kLineBlanks, pos)) != std::string::npos) {
+        const std::size_t end = std::min(text.find_first_of(kLineBlanks, pos), text.size());
+        const std::string word = text.substr(pos, end - pos);
+        double value = 0.0;
+        if (!fileNumber(word, value))
+            refuseLastLine(what + " holds \"" + word + "\" as value " + std::to_string(values.size() + 1) +
+                           ", where a number belongs");
+        checkUsable(what, value);
+        values.push_back(value);
+        pos = end;
+    }
+    return values;
+}
+
+std::vector<double> WarmStartFile::readLabelled(const std::string& label, std::size_t count, LabelMatch match) {
+    std::string line;
+    if (!nextLine(line, true)) refuseLastLine("the file ends where the line \"" + label + "\" belongs");
+    const std::size_t open = line.find('(');
+    const std::string found = open == std::string::npos ? std::string() : trimBlanks(line.substr(open));
+    const bool fits = match == LabelMatch::Whole ? found == label : found.compare(0, label.size(), label) == 0;
+    if (!fits) refuseLastLine("\"" + shownLine(line) + "\" where the line \"" + label + "\" belongs");
+    std::vector<double> values = numbersOf(line.substr(0, open), "the line \"" + label + "\"");
+    if (values.size() != count)
+        refuseLastLine("the line \"" + label + "\" holds " + std::to_string(values.size()) +
+                       " values before its label, it takes " + std::to_string(count));
+    return values;
+}
+
+std::vector<double> WarmStartFile::readValueLines(const std::string& what, std::size_t count) {
+    std::vector<double> values;
+    values.reserve(count);
+    std::string line;
+    while (values.size() < count) {
+        const auto tooFew = [&](const std::string& where) {
+            refuseLastLine(what + " holds " + std::to_string(values.size()) + " values, it takes " +
+                           std::to_string(count) + " (" + where + ")");
+        };
+        if (!nextLine(line, true)) tooFew("the file ends");
+        if (line.find('(') != std::string::npos) tooFew("the labelled line \"" + shownLine(line) + "\" follows");
+        for (double value : numbersOf(line, what)) {
+            if (values.size() == count)
+                refuseLastLine(what + " holds more than its " + std::to_string(count) + " values");
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+std::vector<double> WarmStartFile::readLineValues(const std::string& what) {
+    std::string line;
+    if (!nextLine(line, false)) refuseLastLine("the file ends where " + what + " belongs");
+    return numbersOf(line, what);
+}
+
+std::vector<double> WarmStartFile::valuesOfLastLine(const std::string& line, std::size_t end, const std::string& what) {
+    return numbersOf(line.substr(0, end), what);
+}
+
+void WarmStartFile::compare(const std::string& label, double stored, double current) {
+    if (storedDiffers(stored, current)) reportMismatch(label, current, stored);
+}
+
 std::vector<double> WarmStartFile::readList(const std::string& label, long long count) {
     in_.clear();
     const std::streampos at = in_.tellg();
@@ -155,9 +225,8 @@ std::vector<double> WarmStartFile::readList(const std::string& label, long long 
         if (pos == std::string::npos) break;
         const std::size_t end = std::min(line.find_first_of(" \t\v\f", pos), line.size());
         const std::string word = line.substr(pos, end - pos);
-        std::istringstream field(word);
         double value = 0.0;
-        if (!scanWholeNumber(field, value))
+        if (!fileNumber(word, value))
             refuseList(
                 lineAt(at), label,
                 "holds \"" + word + "\" as value " + std::to_string(values.size() + 1) + ", where a number belongs");
@@ -175,10 +244,6 @@ std::vector<double> WarmStartFile::readList(const std::string& label, long long 
     return values;
 }
 
-double WarmStartFile::readAmount(const std::string& label, double missing) {
-    return amount(label, readValue(label), missing);
-}
-
 double WarmStartFile::amount(const std::string& label, double stored, double missing) {
     if (stored < 0.0 && stored != missing)
         failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", stored,
@@ -194,7 +259,7 @@ void WarmStartFile::checkUsable(const std::string& label, double value) {
                       " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
 }
 
-bool WarmStartFile::readLine(std::string& line) { return ::readLine(in_, line); }
+bool WarmStartFile::readLine(std::string& line) { return nextLine(line, false); }
 
 void WarmStartFile::reportMismatch(const std::string& label, double current, double stored) {
     failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
@@ -202,22 +267,13 @@ void WarmStartFile::reportMismatch(const std::string& label, double current, dou
                   "\nKorvo throws...");
 }
 
-void WarmStartFile::refuseWord(const std::string& label, const std::string& accepted) {
-    in_.clear();
-    std::string word;
-    in_ >> word;
-    // A value's comment follows it without a blank: "0.25(TG code ...".
-    word = word.substr(0, word.find('('));
-    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " holds \"", word,
-                  "\" where a number belongs; accepted: ", accepted);
-}
-
 void WarmStartFile::closeReading() { in_.close(); }
 
 void WarmStartFile::openForWriting(bool append) {
     if (out_) std::fclose(out_);
-    out_ = std::fopen(outputTarget(writePath_, "warm-start file written", RunFileKind::WarmStart, append).c_str(),
-                      append ? "a" : "wt");
+    out_ = std::fopen(
+        outputTarget(writePath_, "warm-start file written", RunFileKind::WarmStart, append, kWarmStartOwner).c_str(),
+        append ? "a" : "wt");
     if (!out_)
         failWithEntry(diagnostics_, exit_code::kWarmStartOpen, "FATAL: error opening storage content file ", writePath_,
                       " for writing");

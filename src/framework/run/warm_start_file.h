@@ -70,26 +70,13 @@ public:
     // None: with `required` "FATAL: error locking for the section <keyWord>
     // in <name>" and 71, otherwise false.
     bool findSection(const std::string& keyWord, bool required);
-    // Reads an integer that must equal `current`; returns it.
-    int expectInt(const std::string& label, int current);
-    // Reads a value compared with `current` by the tolerance; returns it.
-    double expectValue(const std::string& label, double current);
     // Every value read must be finite and within +-kLargestUsableValue
     // (value_range.h): "nan", "inf" or 1e308 is 71.
-    // Reads a value that is restored; unreadable or unusable: 71.
-    double readValue(const std::string& label);
-    // Reads a code, index, count or position written as an integer; a value
-    // that is no whole number of the int range: "FATAL: error in storage
-    // file content reading <label>: ..." naming the value and the range, 71.
-    int readWholeNumber(const std::string& label);
+    // A code, index, count or position written as an integer; a value that is
+    // no whole number of the int range: "FATAL: error in storage file content
+    // reading <label>: ..." naming the value and the range, 71.
     // The same check of a value already read.
     int wholeNumber(double value, const std::string& label);
-    // Reads a value into `value` when one can be read; false at a line that
-    // holds none (the stream then stands where it stood); unusable: 71.
-    bool tryReadValue(double& value, const std::string& label = "a value");
-    // readValue for a value that holds an amount (a storage, a volume): below
-    // 0 is 71, but for the marker `missing` (a cell without data).
-    double readAmount(const std::string& label, double missing = 0.0);
     // A list of cell values: a head line "<count>\t(cell values of <label>)",
     // then the values on the next line.
     // The count at the start of the head line `line`, just read: a whole
@@ -101,7 +88,37 @@ public:
     // ("0x10", "1.5abc"), is "FATAL: <path> line <n>: the list <label> ...",
     // 71, so that a value too few never shifts the cells behind it.
     std::vector<double> readList(const std::string& label, long long count);
-    // The check readAmount makes, of a value already read.
+    // Labelled lines. A line of values ends with its label, which begins at
+    // its first "(" ("0.25 0.5  (wqtab[local tributary 1].Qaus[subchannel
+    // 1][1..2])"). Each is read as a line of its own, blank lines before it
+    // skipped: exactly `count` numbers before the label, and the label
+    // itself (as a whole, or with Start only its beginning); anything else (a
+    // value too few or too many, a word where a number belongs, another
+    // label) is "FATAL: <path> line <n>: ..." naming what was expected, 71,
+    // so that a value put in front of a line never replaces the one behind it.
+    enum class LabelMatch { Whole, Start };
+    std::vector<double> readLabelled(const std::string& label, std::size_t count, LabelMatch match = LabelMatch::Whole);
+    // `count` numbers over the next lines that hold no label (a translation
+    // buffer, ten values to a line), blank lines skipped: the last value ends
+    // its line; fewer or more, or a word: 71 as above, naming `what`.
+    std::vector<double> readValueLines(const std::string& what, std::size_t count);
+    // The numbers of the next line, blank or not (a list that ends with its
+    // line); a word where a number belongs: 71 as above.
+    std::vector<double> readLineValues(const std::string& what);
+    // The next line that holds more than blanks, left to be read; false at
+    // the end of the file.
+    bool peekFilledLine(std::string& line);
+    // The numbers of a line just read with readLine, up to `end` (its label).
+    std::vector<double> valuesOfLastLine(const std::string& line, std::size_t end, const std::string& what);
+    // A stored value compared with `current` by the tolerance (reportMismatch).
+    void compare(const std::string& label, double stored, double current);
+    // Put after the text of every refused line: what a line that does not
+    // fit suggests ("has the channel table changed?").
+    void setLayoutHint(const std::string& hint) { layoutHint_ = hint; }
+    // "FATAL: <path> line <n of the line last read>: <problem><hint>", 71.
+    [[noreturn]] void refuseLastLine(const std::string& problem);
+    // A value that holds an amount (a storage, a volume): below 0 is 71, but
+    // for the marker `missing` (a cell without data).
     double amount(const std::string& label, double value, double missing = 0.0);
     // The rest of the current line; false at the end of the file.
     bool readLine(std::string& line);
@@ -109,10 +126,6 @@ public:
     // control is:   <current>\nbut value in storage file is: <stored>\nKorvo
     // throws...", throws 71.
     [[noreturn]] void reportMismatch(const std::string& label, double current, double stored);
-    // Where tryReadValue found no number: "FATAL: <path>: <label> holds
-    // \"<word>\" where a number belongs; accepted: <accepted>" with the word
-    // as written ("nan", "inf", a word; "" at the end of the file), 71.
-    [[noreturn]] void refuseWord(const std::string& label, const std::string& accepted);
     void closeReading();
 
     // Writing.
@@ -130,18 +143,23 @@ public:
     void closeWriting();
 
 private:
-    [[noreturn]] void unreadable(const std::string& label);
     // The number of the line that holds position `at` of the read file
     // (from 1; 0 when the position is unknown).
     long long lineAt(std::streampos at);
     [[noreturn]] void refuseList(long long line, const std::string& label, const std::string& what);
     void checkUsable(const std::string& label, double value);
+    // The next line into `line`, its start kept for the messages; with
+    // `skipBlank` the next line that holds more than blanks.
+    bool nextLine(std::string& line, bool skipBlank);
+    std::vector<double> numbersOf(const std::string& text, const std::string& what);
 
     DiagnosticsStream* diagnostics_;
     std::string name_;
     std::string readPath_;
     std::string writePath_;
     std::ifstream in_;
+    std::streampos lastLineAt_ = std::streampos(-1);  // where the line read last starts
+    std::string layoutHint_;
     std::FILE* out_ = nullptr;
 };
 

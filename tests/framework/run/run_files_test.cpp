@@ -115,6 +115,97 @@ TEST(RunFiles, NamesKnownAtTheStartAndNamesOfTheTimeLoop) {
     }
 }
 
+// No two outputs share a file: the day and the night statistics, two
+// reservoir tables, the warm-start file or the diagnostics file and a table,
+// two grid outputs. The second of two owners that name one file (however it
+// is spelt) is refused with 26 naming both, at start-up or when it is first
+// opened in the time loop; the writers of one output (the three sections of
+// the warm-start file, a table appended to later) and the writers that name
+// no owner (the logs) share their file.
+TEST(RunFiles, TwoOutputsNeverShareAFile) {
+    struct Opened {
+        const char* name;
+        const char* role;
+        const char* owner;
+        bool appends;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Opened> setUp;     // opened while the run is set up
+        std::vector<Opened> timeLoop;  // opened afterwards
+        int status;
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"two statistics tables",
+         {{"temp_stat.txt", "statistics table", "table 1", false},
+          {"./temp_stat.txt", "statistics table", "table 2", false}},
+         {},
+         exit_code::kOutputRefused,
+         "the output file <dir>/./temp_stat.txt (statistics table) is also the output file <dir>/temp_stat.txt "
+         "(statistics table) of this run: two outputs never share a file"},
+        {"the diagnostics file over a table",
+         {{"runoff_stat.txt", "diagnostics file", "diagnostics file", false},
+          {"runoff_stat.txt", "statistics table", "table 1", false}},
+         {},
+         exit_code::kOutputRefused,
+         "the output file <dir>/runoff_stat.txt (statistics table) is also the output file <dir>/runoff_stat.txt "
+         "(diagnostics file)"},
+        {"the warm-start file over a grid output",
+         {{"out.asc", "output of the grid snow", "output of the grid snow", false},
+          {"out.asc", "warm-start file written", kWarmStartOwner, false}},
+         {},
+         exit_code::kOutputRefused,
+         "(warm-start file written) is also the output file <dir>/out.asc (output of the grid snow)"},
+        {"a reservoir table first opened in the time loop",
+         {{"sp.txt", "table of reservoir 1", "table 1", false}},
+         {{"sub/../sp.txt", "table of reservoir 2", "table 2", false}},
+         exit_code::kOutputRefused,
+         "the output file <dir>/sub/../sp.txt (table of reservoir 2) is also the output file <dir>/sp.txt (table of "
+         "reservoir 1)"},
+        {"the sections of the warm-start file",
+         {{"state.ftz", "warm-start file written", kWarmStartOwner, false}},
+         {{"state.ftz", "warm-start file written", kWarmStartOwner, false},
+          {"state.ftz", "warm-start file written", kWarmStartOwner, true}},
+         kAccepted,
+         ""},
+        {"a table appended to later",
+         {{"sp.txt", "table of reservoir 1", "table 1", false}},
+         {{"sp.txt", "table of reservoir 1", "table 1", true}},
+         kAccepted,
+         ""},
+        {"logs that parts append to",
+         {{"modell.log", "soil log", "", true}, {"modell.log", "model log", "", true}},
+         {},
+         kAccepted,
+         ""},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        std::filesystem::create_directory(dir.file("sub"));
+        RunFiles files(diag.stream());
+        files.makeCurrent();
+        const auto open = [&](const Opened& o) {
+            writeThrough(outputTarget(dir.file(o.name), o.role, RunFileKind::Other, o.appends, o.owner), "rows\n",
+                         o.appends ? "a" : "w");
+        };
+        int status = thrownCode([&] {
+            for (const Opened& o : c.setUp) open(o);
+            files.finishSetUp();
+            for (const Opened& o : c.timeLoop) open(o);
+        });
+        EXPECT_EQ(status, c.status) << c.what << "\n" << diag.console();
+        if (!c.entry.empty()) {
+            std::string entry = c.entry;
+            for (std::size_t at; (at = entry.find("<dir>")) != std::string::npos;) entry.replace(at, 5, dir.path());
+            EXPECT_NE(diag.console().find(entry), std::string::npos) << c.what << "\n"
+                                                                     << entry << "\n"
+                                                                     << diag.console();
+        }
+    }
+}
+
 // A list file names files read later, in the time loop (the surveys of an
 // assimilation list, the grids of an input list): each is an input from the
 // start, so an output of the set-up may not replace it. So are the dated

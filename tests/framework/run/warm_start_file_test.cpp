@@ -62,13 +62,10 @@ TEST(WarmStartFile, WritesNewOrAppendedSectionsAndReadsTheFirstOne) {
 
     ASSERT_TRUE(file.openForReading(true));
     ASSERT_TRUE(file.findSection("soil_model", true));
-    EXPECT_EQ(file.expectInt("number of subbasins", 2), 2);
-    std::string rest;
-    file.readLine(rest);
-    EXPECT_EQ(file.readValue("m"), 0.1 + 0.2);  // round trip
-    file.readLine(rest);
-    double more = 0.0;
-    EXPECT_FALSE(file.tryReadValue(more));
+    EXPECT_EQ(file.readLabelled("(number of subasins)", 1), std::vector<double>{2.0});
+    EXPECT_EQ(file.readLabelled("(m)", 1), std::vector<double>{0.1 + 0.2});  // round trip
+    std::string more;
+    EXPECT_FALSE(file.peekFilledLine(more));
     file.closeReading();
 }
 
@@ -91,13 +88,81 @@ TEST(WarmStartFile, FailuresEndTheRunWithTheirCodes) {
 
     file.openForReading(true);
     file.findSection("soil_model", true);
-    EXPECT_EQ(thrownCode([&] { file.expectInt("number of subbasins", 4); }), 71);
+    EXPECT_EQ(thrownCode([&] { file.reportMismatch("number of subbasins", 4, 3); }), 71);
     EXPECT_NE(diag.console().find("error in storage file content reading number of subbasins:\nvalue in actual "
                                   "control is:   4\nbut value in storage file is: 3\nKorvo throws..."),
               std::string::npos)
         << diag.console();
-    EXPECT_EQ(file.expectValue("m", 1000.005), 1000.0);
-    EXPECT_EQ(thrownCode([&] { file.readValue("k_ELS_QI"); }), 71);
+    EXPECT_EQ(thrownCode([&] { file.compare("m", 1000.0, 1000.005); }), -1);
+    EXPECT_EQ(thrownCode([&] { file.compare("m", 1000.0, 1000.02); }), 71);
+}
+
+// Every line of values is read as exactly its values before its label, and
+// a list of values over lines against its count: a value put in front of a
+// line, one too many or too few, a decimal comma or another label ends the
+// start with 71 naming the line, instead of shifting the values behind it.
+TEST(WarmStartFile, LabelledLinesHoldExactlyTheirValues) {
+    struct Case {
+        const char* what;
+        const char* text;  // after "[routing_model]\n"
+        int read;          // 0 readLabelled "(reservoir 1)" of 1, 1 readValueLines of 12, 2 readLineValues
+        int code;          // -1: read
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"the line as written", "\n123971.5  (reservoir 1)\n", 0, -1, ""},
+        {"a number in front of the line", "5000 123971.5  (reservoir 1)\n", 0, 71,
+         "/s.ftz line 2: the line \"(reservoir 1)\" holds 2 values before its label, it takes 1"},
+        {"a decimal comma", "123971,5  (reservoir 1)\n", 0, 71,
+         "/s.ftz line 2: the line \"(reservoir 1)\" holds \"123971,5\" as value 1, where a number belongs"},
+        {"the label of another line", "123971.5  (reservoir 2)\n", 0, 71,
+         "/s.ftz line 2: \"123971.5  (reservoir 2)\" where the line \"(reservoir 1)\" belongs"},
+        {"no label", "123971.5\n", 0, 71, "/s.ftz line 2: \"123971.5\" where the line \"(reservoir 1)\" belongs"},
+        {"the file ends", "\n", 0, 71, "the file ends where the line \"(reservoir 1)\" belongs"},
+        {"values over two lines", "1 2 3 4 5 6 7 8 9 10\n11 12\n\n", 1, -1, ""},
+        {"a value too many on the first line", "1 2 3 4 5 6 7 8 9 10 10.5\n11 12\n", 1, 71,
+         "/s.ftz line 3: the buffer holds more than its 12 values"},
+        {"a value too many on the last line", "1 2 3 4 5 6 7 8 9 10\n11 12 13\n", 1, 71,
+         "/s.ftz line 3: the buffer holds more than its 12 values"},
+        {"a value too few", "1 2 3 4 5 6 7 8 9 10\n11\n0.5 (reservoir 1)\n", 1, 71,
+         "/s.ftz line 4: the buffer holds 11 values, it takes 12 (the labelled line \"0.5 (reservoir 1)\" follows)"},
+        {"hexadecimal", "1 2 3 4 5 6 7 8 9 0x10\n11 12\n", 1, 71,
+         "/s.ftz line 2: the buffer holds \"0x10\" as value 10, where a number belongs"},
+        {"a list on its line", "26000 29000 32000\n", 2, -1, ""},
+        {"an empty list", "\n5 (reservoir 2)\n", 2, -1, ""},
+        {"a list with a word", "26000 x 32000\n", 2, 71,
+         "/s.ftz line 2: the list holds \"x\" as value 2, where a number belongs"},
+        {"nan", "nan (reservoir 1)\n", 0, 71, "holds \"nan\" as value 1, where a number belongs"},
+        {"1e308", "1e308 (reservoir 1)\n", 0, 71,
+         "/s.ftz: the line \"(reservoir 1)\" = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+    };
+    for (const Case& c : cases) {
+        korvo_test::TempDir dir;
+        CapturedDiagnostics diag;
+        korvo_test::writeFile(dir.file("s.ftz"), std::string("[routing_model]\n") + c.text);
+        WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
+        file.openForReading(true);
+        file.findSection("routing_model", true);
+        std::vector<double> values;
+        const int code = thrownCode([&] {
+            if (c.read == 0) values = file.readLabelled("(reservoir 1)", 1);
+            if (c.read == 1) values = file.readValueLines("the buffer", 12);
+            if (c.read == 2) values = file.readLineValues("the list");
+        });
+        EXPECT_EQ(code, c.code) << c.what << diag.console();
+        if (c.code == -1) {
+            EXPECT_EQ(values.size(), c.read == 0                      ? 1u
+                                     : c.read == 1                    ? 12u
+                                     : std::string(c.text)[0] == '\n' ? 0u
+                                                                      : 3u)
+                << c.what;
+            if (c.read == 0) {
+                EXPECT_EQ(values[0], 123971.5) << c.what;
+            }
+        } else {
+            EXPECT_NE(diag.console().find(c.entry), std::string::npos) << c.what << diag.console();
+        }
+    }
 }
 
 // Every value read must be a finite number within +-1e18, and an amount 0 or
@@ -107,14 +172,15 @@ TEST(WarmStartFile, ValuesThatCannotBeStates) {
     struct Case {
         const char* what;
         const char* value;
-        int read;  // 0 readValue, 1 tryReadValue, 2 readAmount, 3 readAmount with -9999 missing
+        int read;  // 0 a value, 2 an amount, 3 an amount with -9999 missing
         int code;  // -1: read
         std::string entry;
     };
     const Case cases[] = {
-        {"nan", "nan", 0, 71, "error in storage file content reading SD:\nno value in storage file"},
-        {"1e308", "1e308", 0, 71, "/s.ftz: SD = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
-        {"-1e300 where a value may stand", "-1e300", 1, 71, "s.ftz: SD = -1e+300 is no usable number"},
+        {"nan", "nan", 0, 71, "s.ftz line 2: the line \"(SD)\" holds \"nan\" as value 1, where a number belongs"},
+        {"1e308", "1e308", 0, 71,
+         "/s.ftz: the line \"(SD)\" = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+        {"-1e300", "-1e300", 0, 71, "s.ftz: the line \"(SD)\" = -1e+300 is no usable number"},
         {"negative value of a state that may be negative", "-3.5", 0, -1, ""},
         {"negative amount", "-0.5", 2, 71, "s.ftz: SD = -0.5 is below 0; it holds an amount (0 to 1e+18)"},
         {"missing marker of a cell", "-9999", 3, -1, ""},
@@ -123,16 +189,14 @@ TEST(WarmStartFile, ValuesThatCannotBeStates) {
     for (const Case& c : cases) {
         korvo_test::TempDir dir;
         CapturedDiagnostics diag;
-        korvo_test::writeFile(dir.file("s.ftz"), std::string("[soil_model]\n") + c.value + "\n");
+        korvo_test::writeFile(dir.file("s.ftz"), std::string("[soil_model]\n") + c.value + " (SD)\n");
         WarmStartFile file(diag.stream(), "s.ftz", dir.path() + "/", dir.path() + "/");
         file.openForReading(true);
         file.findSection("soil_model", true);
-        double value = 0.0;
         const int code = thrownCode([&] {
-            if (c.read == 0) file.readValue("SD");
-            if (c.read == 1) file.tryReadValue(value, "SD");
-            if (c.read == 2) file.readAmount("SD");
-            if (c.read == 3) file.readAmount("SD", -9999.0);
+            const double value = file.readLabelled("(SD)", 1)[0];
+            if (c.read == 2) file.amount("SD", value);
+            if (c.read == 3) file.amount("SD", value, -9999.0);
         });
         EXPECT_EQ(code, c.code) << c.what << diag.console();
         if (!c.entry.empty()) {
