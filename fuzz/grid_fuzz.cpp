@@ -8,6 +8,8 @@
 //   bit 4     read only the rows 2 to 4 of this instance into a given grid
 //   bit 5     with bit 4: one row more on each side (halo)
 //   bit 6     into a new grid (otherwise into a given grid of every row)
+//   bit 7     a grid of codes (read as the land use): another geometry
+//             takes the code under each model cell's centre
 // The model grid is the toy catchment's: 6 x 5 cells of 100 m at (1000, 2000).
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 read.reportFill = reportFill;
                 read.readAll = !ownRows;
                 read.halo = (options & 32) != 0;
+                if (options & 128) read.gridName = "landuse";
                 reading.part.services.readGrid("grid.bin", reading.grid, read);
             }
         } catch (int thrown) {

@@ -11,6 +11,8 @@
 //             cells of 100 m from the model's corner)
 //   bit 4     the zone grid masks the cells outside the catchment
 //   bit 5     fill nodata holes from the nearest data
+//   bit 6     a grid of codes (read as the land use): a resampled record
+//             takes the code under each model cell's centre
 // The model grid is the toy catchment's: 6 x 5 cells of 100 m at (1000, 2000).
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             GridReadOptions read = GridReadOptions::newGrid();
             read.fill = (options & 32) ? HoleFill::Nearest : HoleFill::None;
             read.verbose = true;
+            if (options & 64) read.gridName = "landuse";
             reading.part.services.readGrid(name, reading.grid, read);
         } catch (int thrown) {
             code = thrown;  // a file that the reader refuses: its FATAL entry and exit code

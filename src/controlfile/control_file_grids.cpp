@@ -82,6 +82,7 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                 options.verbose = true;
                 options.fillValue = defaultValue;
                 options.reportFill = true;
+                options.gridName = identifier;
                 services_.readGrid(fileName, grid, options);
             } else {
                 grid = services_.memory.matrix(1, services_.run.nrows, 1, services_.run.ncols, services_.run.nrows);
@@ -92,6 +93,12 @@ void ControlFileGrids::readVariableGrids(int& standardGridCount) {
                                          : services_.run.nodata;
             }
             const int index = first + j - 1;
+            try {
+                checkGridValues(services_, identifier, fileName, grid, 1, services_.run.nrows, false);
+            } catch (...) {
+                services_.memory.freeMatrix(grid, 1, services_.run.nrows, 1, services_.run.ncols);
+                throw;
+            }
             GridTableEntry& entry = registry->entry(index);
             entry.fillCode = fillCode;
             entry.defaultValue = defaultValue;

@@ -137,13 +137,19 @@ private:
 // grid's name in the grid table; line: its number among the standard grids.
 void refusePeriodicSetUpGrid(DiagnosticsStream* diagnostics, int line, const std::string& identifier);
 
-// The values a periodic re-read of the grid must hold in every cell of the
-// zone grid, as the parts check them at set-up (the relative soil moisture
-// "soil_storage" from 0, the field capacity "available_soil_moisture" [mm]
-// from 0); other grids are taken as read. A cell outside: FATAL naming the
-// file, the cell, the value and the accepted range, exit 67.
-void checkPeriodicGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
-                             Grid grid, int firstRow, int lastRow);
+// The declared range of a control-file grid's values on every cell of the
+// zone grid: "ScalingGrid_<name>" a factor from 0 to kLargestScalingFactor
+// (or nodata, which scales nothing) whenever it is read or made; and, only
+// on a periodic re-read (the soil model checks the grids of the set-up), the
+// relative soil moisture "soil_storage" from 0 to 1 and the field capacity
+// "available_soil_moisture" [mm] from 0. Other grids are taken as read. A
+// cell outside: FATAL naming the file, the cell, the value and the accepted
+// range, exit 22 (the scaling) or 67 (the soil grids).
+void checkGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
+                     Grid grid, int firstRow, int lastRow, bool periodic);
+
+// The largest factor a "ScalingGrid_<name>" may hold [-].
+constexpr double kLargestScalingFactor = 100.0;
 
 // Where the control file names the grid of entry index (1: the zone grid,
 // 2: the elevation model, then the standard grids), for messages:

@@ -52,17 +52,33 @@ const SetUpGrid kSetUpGrids[] = {
     {"max_ponding_storage", "the lake model converts it from [m] to [mm] at set-up"},
 };
 
-// Grids whose values a part checks at set-up, with the accepted range.
+// Grids of the control file with a declared range of their values: the
+// name (a prefix when it ends in "_"), the range, whether only a periodic
+// re-read is checked here (the part checks the grid of the set-up itself)
+// and the exit code.
 struct CheckedGrid {
     const char* name;
     double lowest;
     double highest;
     const char* accepted;
+    bool periodicOnly;
+    int exitCode;
 };
 const CheckedGrid kCheckedGrids[] = {
-    {"soil_storage", 0.0, 1.0, "a relative soil moisture from 0 to 1 [-]"},
-    {"available_soil_moisture", 0.0, kLargestUsableValue, "a field capacity from 0 to 1e+18 [mm]"},
+    {"soil_storage", 0.0, 1.0, "a relative soil moisture from 0 to 1 [-]", true, exit_code::kBadGridCell},
+    {"available_soil_moisture", 0.0, kLargestUsableValue, "a field capacity from 0 to 1e+18 [mm]", true,
+     exit_code::kBadGridCell},
+    // The interpolation multiplies each cell of its variable by the factor
+    // after its limits: 1e300 ran the routing to -inf and nan, a negative
+    // factor made negative precipitation.
+    {"ScalingGrid_", 0.0, kLargestScalingFactor, "a scaling factor from 0 to 100 [-]", false, exit_code::kGridRead},
 };
+
+bool namesCheckedGrid(const std::string& identifier, const CheckedGrid& checked) {
+    const std::string name = checked.name;
+    if (name.back() == '_') return identifier.size() > name.size() && identifier.compare(0, name.size(), name) == 0;
+    return identifier == name;
+}
 
 }  // namespace
 
@@ -74,21 +90,24 @@ void refusePeriodicSetUpGrid(DiagnosticsStream* diagnostics, int line, const std
                           "; accepted: periodicity for grids the parts take as they are read");
 }
 
-void checkPeriodicGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
-                             Grid grid, int firstRow, int lastRow) {
+void checkGridValues(const PartServices& services, const std::string& identifier, const std::string& fileName,
+                     Grid grid, int firstRow, int lastRow, bool periodic) {
     const Grid zones = services.run.gridRegistry ? services.run.gridRegistry->entry(1).grid : nullptr;
     if (!grid || !zones) return;
     for (const CheckedGrid& checked : kCheckedGrids) {
-        if (identifier != checked.name) continue;
+        if (!namesCheckedGrid(identifier, checked) || (checked.periodicOnly && !periodic)) continue;
         for (int r = firstRow; r <= lastRow; ++r) {
+            if (!zones[r]) continue;
             const RowRange held = GridMemory::storedColumns(grid, r, services.run.ncols);
             for (int c = held.first; c <= held.last; ++c) {
                 const double value = grid[r][c];
-                if (!(zones[r][c] > services.run.nodata) || (value >= checked.lowest && value <= checked.highest))
+                if (!(zones[r][c] > services.run.nodata) || (value >= checked.lowest && value <= checked.highest) ||
+                    (!checked.periodicOnly && value == services.run.nodata))
                     continue;
-                failWithEntry(services.diagnostics(), exit_code::kBadGridCell, "FATAL: the periodic grid ", fileName,
-                              " (", identifier, ") holds ", value, " at row ", r, ", column ", c,
-                              "; accepted: ", checked.accepted);
+                failWithEntry(services.diagnostics(), checked.exitCode, "FATAL: the ", periodic ? "periodic " : "",
+                              "grid ", fileName, " (", identifier, ") holds ", value, " at row ", r, ", column ", c,
+                              "; accepted: ", checked.accepted,
+                              checked.periodicOnly ? "" : ", or the nodata value (the cell keeps its value)");
             }
         }
     }
@@ -152,8 +171,9 @@ void ControlFileGrids::readPeriodicGrid(int index, StepDate date) {
     options.verbose = true;
     options.fillValue = entry.defaultValue;
     options.reportFill = true;
+    options.gridName = entry.gridName;
     services_.readGrid(periodic.fileName, grid, options);
-    checkPeriodicGridValues(services_, entry.gridName, periodic.fileName, grid, firstRow, lastRow);
+    checkGridValues(services_, entry.gridName, periodic.fileName, grid, firstRow, lastRow, true);
 }
 
 void ControlFileGrids::restoreOriginalGrid(int index) {

@@ -196,12 +196,10 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
     file.seekg(0);
     const GridFileFormat format = detectGridFileFormat(start, got);
     if (format == GridFileFormat::Text) {
-        // Six lines of a keyword and a number; the keywords are not interpreted.
-        for (int i = 0; i < 6; ++i) {
-            if (scanStream(file, "%*s%lf", {&header[i]}) != 1) {
-                failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ", name);
-            }
-        }
+        // Six lines of a keyword and a number, read as every text grid's.
+        std::string fault;
+        if (readTextGridHeader(file, 6, header, &fault) < 6)
+            failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ", name, fault);
     } else if (format == GridFileFormat::BinaryDouble) {
         if (got < 12 * sizeof(double)) {
             failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double value from the header of ",
@@ -230,7 +228,8 @@ void ControlFileReader::readGridGeometry(int& columns, int& rows, double& xllCor
 
     // Every grid of the run is allocated with this geometry; cell sizes divide.
     const double maxCount = static_cast<double>(INT_MAX) - 1.0;
-    if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount && header[4] > 0 &&
+    if (!(header[0] >= 1 && header[0] < maxCount && header[1] >= 1 && header[1] < maxCount &&
+          header[0] == std::floor(header[0]) && header[1] == std::floor(header[1]) && header[4] > 0 &&
           std::isfinite(header[2]) && std::isfinite(header[3]) && std::isfinite(header[4]) &&
           std::isfinite(header[5]))) {
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: the header of ", name,
@@ -323,6 +322,7 @@ void ControlFileReader::stageStandardGrids() {
             services.registerGrid(index, entry.gridName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1,
                                   services.run.nrows);
         }
+        checkGridValues(services, entry.gridName, entry.fileName, entry.grid, 1, services.run.nrows, false);
         if (!entry.periodic.persistent) {
             // A periodic grid that does not persist falls back to this copy.
             entry.periodic.originalGrid =
@@ -343,6 +343,7 @@ void ControlFileReader::readAndRegisterGrid(int index, int fillMode, bool report
     options.verbose = true;
     options.fillValue = entry.defaultValue;
     options.reportFill = reportFill;
+    options.gridName = entry.gridName;
     services.readGrid(entry.fileName, grid, options);
     services.registerGrid(index, entry.fileName, grid, nullptr, 0, entry.gridName, entry.outputMode, 1,
                           services.run.nrows);

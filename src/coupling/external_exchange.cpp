@@ -257,6 +257,7 @@ void ExternalCoupling::readExternalGrids(PartServices& services, StepDate date) 
         GridReadOptions options;
         options.fill = GridReadOptions::fillOfCode(entry.fillCode);
         options.fillValue = services.run.gridRegistry->entry(entry.index).defaultValue;
+        options.gridName = services.run.gridRegistry->entry(entry.index).gridName;
         services.readGrid(entry.externalName, entry.grid, options);
         if (services.run.instances.rank != 0) continue;
         if (entry.renameCode == 1) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "framework/diagnostics/diagnostics_entry.h"
+#include "framework/grids/grid_table_entry.h"
 #include "framework/run/part_services.h"
 #include "framework/run/run_files.h"
 #include "framework/text/block_text.h"
@@ -33,34 +34,6 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// What a grid holds when its cells are codes or table positions rather
-// than values a survey could replace, or null. A survey value [mm] in a cell
-// of table positions would index beyond the table.
-const char* heldCodes(const std::string& gridName) {
-    struct CodeGrid {
-        const char* name;
-        const char* holds;
-    };
-    static const CodeGrid kCodeGrids[] = {
-        {"landuse", "land-use table positions"},
-        {"soil_types", "soil-table positions"},
-        {"[zone_grid]", "zone codes"},
-        {"zonegrid_soilmodel", "subbasin codes"},
-        {"lake_codes", "lake codes"},
-        {"ice_firn", "glacier codes"},
-        {"irrigation_codes", "irrigation codes"},
-        {"MPIRegions", "region numbers"},
-        {"river_links", "river-link codes"},
-    };
-    for (const CodeGrid& grid : kCodeGrids)
-        if (gridName == grid.name) return grid.holds;
-    // The layers of a multilayer land use: "landuse1", "landuse2", ...
-    if (gridName.size() > 7 && gridName.compare(0, 7, "landuse") == 0 &&
-        gridName.find_first_not_of("0123456789", 7) == std::string::npos)
-        return "land-use table positions";
-    return nullptr;
-}
-
 // "true" switches an option on; any other value leaves it off.
 bool readSwitch(const RuleItems& items, const std::string& options, const char* key) {
     std::string value = "false";
@@ -78,7 +51,7 @@ GridAssimilationRule::GridAssimilationRule(const std::string& text, const RuleIt
     const SectionDefinition& keys = assimilationRuleKeys();
     items.requireString(block, keys.at("grid-ID").label, gridId_);
     target_ = requireStateGrid(gridId_.c_str(), at::kNotAGrid, exit_code::kAssimilationGrid);
-    if (const char* holds = heldCodes(target_->gridName))
+    if (const char* holds = codesHeldBy(target_->gridName))
         failWithEntry(diagnostics_, exit_code::kAssimilationGrid, at::kHead, "entity ", gridId_, ": the grid holds ",
                       holds,
                       ", no values data assimilation can set; accepted: a grid of states or values (a storage, a "

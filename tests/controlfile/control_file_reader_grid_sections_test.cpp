@@ -21,8 +21,8 @@ struct Reader : korvo_test::ReaderOnFile {
     }
 };
 
-std::string binaryHeader(bool asDouble, double nodata, std::size_t values = 12) {
-    const double header[12] = {6, 5, 1000, 2000, 100, nodata, 0, 0, 0, 0, 0, 0};
+std::string binaryHeader(bool asDouble, double nodata, std::size_t values = 12, double ncols = 6) {
+    const double header[12] = {ncols, 5, 1000, 2000, 100, nodata, 0, 0, 0, 0, 0, 0};
     std::string bytes;
     for (std::size_t i = 0; i < values; ++i) {
         char buffer[8];
@@ -204,7 +204,8 @@ TEST(ControlFileReaderGridSections, CoordinateGridsAreNoted) {
 TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
     const std::string text = "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 100\nNODATA_value -9999\n";
     const std::string crlf =
-        "NCOLS 6.7\r\nNROWS 5\r\nXLLCORNER 1000\r\nYLLCORNER 2000\r\nCELLSIZE 100\r\nNODATA_VALUE -9999\r\n";
+        "NCOLS 6\r\nNROWS 5\r\nXLLCORNER 1000\r\nYLLCORNER 2000\r\nCELLSIZE 100\r\nNODATA_VALUE -9999\r\n";
+    const std::string centres = "ncols 6\nnrows 5\nxllcenter 1050\nyllcenter 2050\ncellsize 100\nNODATA_value -9999\n";
     struct Case {
         const char* what;
         std::string content;  // empty: no file
@@ -225,6 +226,15 @@ TEST(ControlFileReaderGridSections, GeometryFromTheZoneGridHeader) {
         {"text header without a line end after nodata", text.substr(0, text.size() - 1), 0, ""},
         {"nodata not a number", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 10\nnodata nan\n", 22, "error reading "},
         {"zero cell size", "ncols 6\nnrows 5\nxll 0\nyll 0\ncellsize 0\nnodata -9999\n", 22, "the header of "},
+        // The centre of the lower-left cell, half a cell from the corner.
+        {"text with cell centres", centres + "1 2 3\n", 0, ""},
+        // 6.7 columns were read as 6.
+        {"text ncols with a fraction", "ncols 6.7\nnrows 5\nxll 0\nyll 0\ncellsize 10\nnodata -9999\n", 22,
+         "error reading {DIR}/zone.grid: header line 1 (ncols) holds \"6.7\" where a whole number belongs"},
+        {"text nrows with letters", "ncols 6\nnrows 5x\nxll 0\nyll 0\ncellsize 10\nnodata -9999\n", 22,
+         "header line 2 (nrows) holds \"5x\" where a whole number belongs"},
+        {"binary ncols with a fraction", binaryHeader(true, -9999, 12, 6.5), 22,
+         "gives no usable grid geometry (ncols 6.5"},
     };
     for (const Case& c : cases) {
         Reader r;

@@ -126,3 +126,43 @@ TEST_F(VariableGridsTest, InternFileMissing) {
     EXPECT_EQ(thrownCode([&] { f.grids.readVariableGrids(standardGridCount); }), 28);
     EXPECT_TRUE(f.consoleHas("error opening " + f.dir.file("none.intern")));
 }
+
+// A scaling grid multiplies its variable cell by cell after the limits: a
+// cell of 1e300 ran the routed discharge to -inf and nan, a negative factor
+// made negative precipitation. Its declared range holds whether the grid is
+// read or made of its default value; nodata scales nothing.
+TEST_F(VariableGridsTest, ScalingGridsHoldFactorsFrom0To100) {
+    struct Case {
+        const char* what;
+        const char* rows;  // of the file; empty: the grid is made of the default
+        const char* defaultValue;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"factors and a hole", "0.88 1 -9999\n0 7 100\n", "1", -1, ""},
+        {"a factor of 1e300", "0.88 1e300 1\n1 1 1\n", "1", 22,
+         "the grid scale.asc (ScalingGrid_precipitation) holds 1e+300 at row 1, column 2; accepted: a scaling "
+         "factor from 0 to 100 [-], or the nodata value"},
+        {"a negative factor", "0.88 1 1\n-0.5 1 1\n", "1", 22, "holds -0.5 at row 2, column 1"},
+        {"a default of 1e300", "", "1e300", 22, "(ScalingGrid_precipitation) holds 1e+300 at row 1, column 1"},
+        // Outside the catchment (cell 2, 2) any value stays unread.
+        {"1e300 outside the catchment", "1 1 1\n1 1e300 1\n", "1", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlFileGridsFixture fixture;
+        fixture.addGrid(3, "soil_types", "soil.asc", {{1, 1, 2}, {1, kNodata, 2}});
+        const bool read = *c.rows != '\0';
+        if (read)
+            korvo_test::writeFile(fixture.dir.file("scale.asc"),
+                                  std::string("ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                              "nodata_value -9999\n") +
+                                      c.rows);
+        fixture.writeInternFile(std::string("[variable_grids]\n1\nscale.asc ScalingGrid_precipitation 0 ") +
+                                c.defaultValue + "\n0\n" + (read ? "1" : "0") + "\n");
+        int count = 1;
+        EXPECT_EQ(thrownCode([&] { fixture.grids.readVariableGrids(count); }), c.code) << fixture.console.str();
+        EXPECT_TRUE(fixture.consoleHas(c.message)) << fixture.console.str();
+    }
+}

@@ -82,6 +82,15 @@ TEST(ExampleBadGrids, RefusedAtStartUp) {
          {{"topographic_index.asc", topographic.c_str(), index1e308.c_str()}},
          67,
          {"the grid topographic_faktor holds no topographic index from -100 to 100 [-]"}},
+        // The precipitation times 1e300 ran the routed discharge to -inf and nan.
+        {"scaling grid of 1e300",
+         {{"catchment.ctl", "13     number of standard grids", "14     number of standard grids"},
+          {"catchment.ctl", "landuse.asc     landuse              1\n",
+           "landuse.asc     landuse              1\n"
+           "none   ScalingGrid_precipitation   readcode = 0   defaultValue = 1e300   fillcode = 0\n"}},
+         22,
+         {"the grid ScalingGrid_precipitation (ScalingGrid_precipitation) holds 1e+300 at row ",
+          "accepted: a scaling factor from 0 to 100 [-], or the nodata value"}},
         {"periodic conductivity",
          {{"catchment.ctl", "conductivity.asc       hydraulic_conductivity  1",
            "conductivity.asc       hydraulic_conductivity  1  periodicity = 1 D 1"}},

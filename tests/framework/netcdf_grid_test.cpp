@@ -346,6 +346,74 @@ TEST_F(NetcdfGridTest, FillValuesAndMissingValuesAreNodata) {
     EXPECT_EQ(cells(read("coarse.nc<v>0")), (std::vector<double>{10, N, N, N, 10, N, N, N}));
 }
 
+// Values outside the valid range are missing as the marks are: the range
+// ("valid_range", else "valid_min" and "valid_max") is compared with the
+// values as stored, before the scaling (a float variable's bounds as floats),
+// and a NaN is never data. Three cells of -90 degC read as the section's
+// lower limit gathered snow.
+TEST_F(NetcdfGridTest, ValuesOutsideTheValidRangeAreNodata) {
+    using T = netCDF::NcType;
+    const double nan = std::nan("");
+    const std::vector<double> y = {1100, 1000};
+    const std::vector<double> stored = {1, 5, 2, 99, -99, 7, 4, 8};  // (x, y), rows from the north
+    struct Case {
+        const char* what;
+        FileLayout layout;
+        std::vector<std::pair<std::string, std::vector<double>>> range;  // in the variable's type
+        std::vector<std::pair<std::string, double>> attributes;
+        std::vector<double> expected;  // row by row from the north
+    };
+    const Case cases[] = {
+        {"valid_range", {"x", "y", 4, 2, y, stored}, {{"valid_range", {-50, 50}}}, {}, {1, 2, N, 4, 5, N, 7, 8}},
+        {"valid_min alone", {"x", "y", 4, 2, y, stored}, {{"valid_min", {-50}}}, {}, {1, 2, N, 4, 5, 99, 7, 8}},
+        {"valid_max alone", {"x", "y", 4, 2, y, stored}, {{"valid_max", {50}}}, {}, {1, 2, -99, 4, 5, N, 7, 8}},
+        {"valid_min and valid_max",
+         {"x", "y", 4, 2, y, stored},
+         {{"valid_min", {-50}}, {"valid_max", {50}}},
+         {},
+         {1, 2, N, 4, 5, N, 7, 8}},
+        {"temperatures below valid_min",
+         {"x", "y", 4, 2, y, {-90, 5, 2, 6, -90, 7, -90, 8}, T::nc_FLOAT},
+         {{"valid_min", {-60}}},
+         {},
+         {N, 2, N, N, 5, 6, 7, 8}},
+        // Stored 30 is 15 after the scaling, inside 0..20: as stored it lies outside.
+        {"valid_range of scaled shorts, before the scaling",
+         {"x", "y", 4, 2, y, {2, 10, -1000, 12, 6, 30, 8, 16}, T::nc_SHORT},
+         {{"valid_range", {0, 20}}},
+         {{"scale_factor", 0.5}},
+         {1, N, 3, 4, 5, 6, N, 8}},
+        {"_FillValue outside the range",
+         {"x", "y", 4, 2, y, {1, 5, -1, 6, 3, 7, 4, 80}},
+         {{"valid_range", {0, 50}}},
+         {{"_FillValue", -1}},
+         {1, N, 3, 4, 5, 6, 7, N}},
+        {"a NaN without a mark", {"x", "y", 4, 2, y, {1, 5, nan, 6, 3, 7, 4, 8}}, {}, {}, {1, N, 3, 4, 5, 6, 7, 8}},
+        {"no range: every value is data", {"x", "y", 4, 2, y, stored}, {}, {}, {1, 2, -99, 4, 5, 99, 7, 8}},
+    };
+    part.setRasterGeoreference(9999, 9999, 9999, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "range" + std::to_string(++n) + ".nc";
+        writeLayout(part.path(name), c.layout, c.attributes);
+        {
+            NcFile file(part.path(name), NcFile::write);
+            netCDF::NcVar v = file.getVar("v");
+            for (const auto& [attribute, values] : c.range)
+                v.putAtt(attribute, v.getType(), values.size(), values.data());
+        }
+        EXPECT_EQ(cells(read(name + "<v>0")), c.expected);
+    }
+
+    // The bounds of a float variable compare as the floats they are stored as:
+    // 0.1 is the float 0.1 (0.100000001...), inside a valid_max of 0.1.
+    writeLayout(part.path("floats.nc"), {"x", "y", 4, 2, y, {0.1, 0.05, -1, 0.2, 0, 0, 0, 0}, T::nc_FLOAT},
+                {{"valid_max", 0.1}});
+    EXPECT_EQ(cells(read("floats.nc<v>0")),
+              (std::vector<double>{static_cast<float>(0.1), -1, 0, 0, static_cast<float>(0.05), N, 0, 0}));
+}
+
 TEST_F(NetcdfGridTest, RecordsOnTheModelGridOrResampled) {
     const std::vector<double> north = {1, 2, 3, 4, 5, 6, 7, 8};
     writeLayout(part.path("model.nc"), {"x", "y", 4, 2, {1100, 1000}, {1, 5, 2, 6, 3, 7, 4, 8}});

@@ -3,6 +3,8 @@
 #ifndef KORVO_FRAMEWORK_GRID_FILE_OPTIONS_H
 #define KORVO_FRAMEWORK_GRID_FILE_OPTIONS_H
 
+#include <string>
+
 #include "framework/grids/grid_reader.h"
 #include "framework/run/part_settings.h"
 
@@ -31,6 +33,11 @@ struct GridReadOptions {
     bool readAll = true;
     // With the own rows only: one row more on each side.
     bool halo = false;
+    // The grid's name in the grid table, or empty: a grid of codes
+    // (codesHeldBy) of another geometry takes the code under each model
+    // cell's centre instead of the bilinear mean, and the warning of the
+    // resampling names the grid.
+    std::string gridName;
 
     // The filling of a control-file fill code: 0 none, 1 nearest, 2 value.
     static HoleFill fillOfCode(int code) {

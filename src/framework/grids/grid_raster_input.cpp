@@ -15,7 +15,7 @@ GridGeometry modelGeometry(const GridFiles& files) { return cellGeometry(files.g
 
 }  // namespace
 
-void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid target) {
+void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid target, bool codes) {
     const ModelGridGeometry& model = files.geometry();
     std::string name = fullName;
     const NetcdfGrid grid = files.netcdfReader().readTimeStep(name, model.nodata);
@@ -54,7 +54,10 @@ void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid targ
     const double cs = files.rasterInput.cellsize;
     const GridGeometry file{grid.ncols, grid.nrows,  files.rasterInput.x - cs / 2, files.rasterInput.y - cs / 2,
                             cs,         model.nodata};
-    resampleBilinear(source.get(), file, target, modelGeometry(files), files.rasterInput.mask);
+    if (codes)
+        resampleCodes(source.get(), file, target, modelGeometry(files), files.rasterInput.mask);
+    else
+        resampleBilinear(source.get(), file, target, modelGeometry(files), files.rasterInput.mask);
 }
 
 void readGifIntoGrid(GridFiles& files, const std::string& fileName, Grid target) {

@@ -39,8 +39,9 @@ void requireCatchmentCovered(const GridFiles& files, const std::string& fileName
 // record must have the model's columns and rows (otherwise FATAL, 22) and is
 // copied, cells where the raster mask holds nodata becoming nodata; otherwise
 // the georeference is the centre of the record's south-western cell and its
-// cell size, and the record is resampled bilinearly.
-void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid target);
+// cell size, and the record is resampled bilinearly (with `codes`, each
+// model cell takes the code under its centre).
+void readNetcdfIntoGrid(GridFiles& files, const std::string& fullName, Grid target, bool codes = false);
 
 // Decodes the GIF `fileName`, resamples its pixel indices bilinearly onto
 // the model grid (the georeference is the raster's lower-left corner; a value

@@ -27,8 +27,10 @@
 #include "framework/grids/grid_raster_input.h"
 #include "framework/grids/grid_registry.h"
 #include "framework/grids/grid_resample.h"
+#include "framework/grids/grid_table_entry.h"
 #include "framework/run/ctrl_c_handler.h"
 #include "framework/run/run_files.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 #include "framework/text/text_format.h"
 
@@ -123,39 +125,10 @@ int decodeBinaryHeader(const InputFile& file, int width, double* header) {
     return available;
 }
 
-// Keyword-value pairs ("%s%lf") of a text header from the start of the file;
-// the number read. Where a pair cannot be read, `fault` (when given)
-// receives ": header line <n> (<keyword>) holds "<word>" where a number
-// belongs", the value's word as written ("60abc"), or that the file ends.
+// Keyword-value pairs of a text header from the start of the file (text
+// grid or stack); the number read (readTextGridHeader).
 int readTextHeader(InputFile& file, int count, double* header, std::string* fault = nullptr) {
-    file.stream.clear();
-    file.stream.seekg(0, std::ios::beg);
-    std::string keyword;
-    for (int i = 0; i < count; ++i) {
-        if (scanStream(file.stream, "%s", {&keyword}) != 1) {
-            if (fault) *fault = ": the header ends before its value #" + std::to_string(i + 1);
-            return i;
-        }
-        file.stream.clear();
-        const std::streampos at = file.stream.tellg();
-        if (scanWholeNumber(file.stream, header[i])) continue;
-        if (fault) {
-            file.stream.clear();
-            file.stream.seekg(0, std::ios::beg);
-            long long line = 1;
-            for (std::streamoff k = 0; k < at && file.stream; ++k)
-                if (file.stream.get() == '\n') ++line;
-            std::string word;
-            file.stream.clear();
-            file.stream.seekg(at);
-            file.stream >> word;
-            *fault = word.empty() ? ": the header ends before its value #" + std::to_string(i + 1)
-                                  : ": header line " + std::to_string(line) + " (" + keyword + ") holds \"" + word +
-                                        "\" where a number belongs";
-        }
-        return i;
-    }
-    return count;
+    return readTextGridHeader(file.stream, count, header, fault);
 }
 
 // One value of a text grid or stack: the whole field between blanks must be
@@ -212,7 +185,10 @@ private:
 
 // --- header checks ----------------------------------------------------------
 
-bool validCount(double value) { return std::isfinite(value) && value >= 1 && value < static_cast<double>(INT_MAX); }
+// A count of columns or rows: a whole number (60.5 is none).
+bool validCount(double value) {
+    return std::isfinite(value) && value >= 1 && value < static_cast<double>(INT_MAX) && value == std::floor(value);
+}
 
 // The file's ncols, nrows, corner and cell size can describe a grid.
 bool plausibleGeometry(const double* header) {
@@ -482,6 +458,67 @@ std::string lastCharacters(const std::string& text, std::size_t count) {
 
 }  // namespace
 
+namespace {
+
+bool sameWord(const std::string& word, const char* lowerCase) {
+    std::string lower = word;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower == lowerCase;
+}
+
+// The line (from 1) of position `at` of the stream, and the word there.
+std::string headerPlace(std::istream& stream, std::streampos at, const std::string& keyword) {
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    long long line = 1;
+    for (std::streamoff k = 0; k < at && stream; ++k)
+        if (stream.get() == '\n') ++line;
+    return "header line " + std::to_string(line) + " (" + keyword + ")";
+}
+
+}  // namespace
+
+int readTextGridHeader(std::istream& stream, int count, double* header, std::string* fault) {
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    std::string keyword;
+    bool centre[2] = {false, false};  // x, y of the lower-left cell's centre
+    for (int i = 0; i < count; ++i) {
+        if (scanStream(stream, "%s", {&keyword}) != 1) {
+            if (fault) *fault = ": the header ends before its value #" + std::to_string(i + 1);
+            return i;
+        }
+        stream.clear();
+        const std::streampos at = stream.tellg();
+        std::string word;
+        const bool present = scanStream(stream, "%s", {&word}) == 1;
+        std::istringstream text(word);
+        int whole = 0;
+        // The numbers of columns and rows are whole numbers: 60.5 is no count
+        // of cells (taking 60 would shift every row). A grid writes them as
+        // integers, a stack as Korvo writes it with decimals ("4.000000").
+        const bool counted = i < 2;
+        const bool number = present && scanWholeNumber(text, header[i]);
+        if (number && (!counted || (count == kTextGridHeaderValues ? parseWholeNumber(word, whole)
+                                                                   : header[i] == std::floor(header[i])))) {
+            if (i == 2 || i == 3) centre[i - 2] = sameWord(keyword, i == 2 ? "xllcenter" : "yllcenter");
+            continue;
+        }
+        if (fault)
+            *fault =
+                !present ? ": the header ends before its value #" + std::to_string(i + 1)
+                : counted
+                    ? ": " + headerPlace(stream, at, keyword) + " holds \"" + word + "\" where a whole number belongs"
+                    : ": " + headerPlace(stream, at, keyword) + " holds \"" + word + "\" where a number belongs";
+        return i;
+    }
+    // "xllcenter" and "yllcenter" give the centre of the lower-left cell:
+    // its corner lies half a cell further south-west.
+    for (int axis = 0; axis < 2 && count > 4; ++axis)
+        if (centre[axis]) header[2 + axis] -= header[4] / 2;
+    return count;
+}
+
 GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t count) {
     if (count >= 4) {
         const bool text = bytes[0] != 0 && bytes[1] != 0 && bytes[2] != 0;
@@ -634,29 +671,35 @@ void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFile
     failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading double grid ", file.name, sizes);
 }
 
-// A grid read by resampling is named once per part and file geometry (a
-// gridded forcing of another cell size is resampled every step), and the
-// files of the set-up are kept with their cell size, for the code checks.
-void noteResampled(GridFiles& files, const std::string& fileName, const GridGeometry& file) {
+// A grid read by resampling is named once per part, file geometry and grid
+// (a gridded forcing of another cell size is resampled every step), with
+// the grid and the method, and the files of the set-up are kept with their
+// cell size, for the code checks.
+void noteResampled(GridFiles& files, const std::string& fileName, const GridGeometry& file, const std::string& gridName,
+                   bool codes) {
     const RunFiles* run = RunFiles::current();
     const bool settingUp = !run || run->settingUp();
     if (settingUp) files.resampledGrids[fileName] = file.cellsize;
     std::ostringstream geometry;
     geometry << "cell size " << file.cellsize << ", " << file.ncols << " x " << file.nrows
              << " cells, lower left corner " << file.xll << " " << file.yll << ", nodata " << file.nodata;
-    if (!files.resampledGeometries.insert(geometry.str()).second) return;
+    if (!files.resampledGeometries.insert(geometry.str() + "|" + gridName).second) return;
     const ModelGridGeometry& model = files.geometry();
+    const std::string grid = gridName.empty() ? std::string() : "grid " + gridName + ", ";
+    const char* method = codes ? "the code of the file cell under each cell centre (a grid of codes is never averaged)"
+                               : "bilinear (each cell weighs the four file cells around its centre)";
     writeEntry(files.diagnostics(), "WARNING: the grid ", fileName, " (", geometry.str(),
                ") has not the geometry of the model grid (cell size ", model.cellsize, ", ", model.ncols, " x ",
                model.nrows, " cells, lower left corner ", model.xll, " ", model.yll, ", nodata ", model.nodata,
-               "): it is resampled bilinearly onto the model cells",
+               "): it is resampled onto the model cells; ", grid, "method: ", method,
                settingUp ? "" : " (told once for the files of this geometry)");
 }
 
 // The cells of the open file into rows of target: a regular grid cell by
-// cell, any other resampled onto the model grid at cell centres.
+// cell, any other resampled onto the model grid at cell centres (a grid of
+// codes by the code under each centre).
 void readGridCells(GridFiles& files, InputFile& file, GridFileFormat format, const GridGeometry& fileGeometry,
-                   bool regular, const CellRange& rows, Grid target) {
+                   bool regular, const CellRange& rows, Grid target, const std::string& gridName) {
     const ModelGridGeometry& model = files.geometry();
     if (regular) {
         if (format == GridFileFormat::Text)
@@ -676,9 +719,13 @@ void readGridCells(GridFiles& files, InputFile& file, GridFileFormat format, con
     else
         readBinaryGridCells(file, format, source.rows(), all, true, files.diagnostics());
     const GridGeometry modelCells = cellGeometry(model);
-    resampleBilinear(source.rows(), fileGeometry, target, modelCells, files.rasterInput.mask);
+    const bool codes = codesHeldBy(gridName) != nullptr;
+    if (codes)
+        resampleCodes(source.rows(), fileGeometry, target, modelCells, files.rasterInput.mask);
+    else
+        resampleBilinear(source.rows(), fileGeometry, target, modelCells, files.rasterInput.mask);
     requireCatchmentCovered(files, file.name, fileGeometry, modelCells);
-    noteResampled(files, file.name, fileGeometry);
+    noteResampled(files, file.name, fileGeometry, gridName, codes);
 }
 
 }  // namespace
@@ -768,11 +815,12 @@ void GridFiles::readGrid(const std::string& name, Grid& grid, const GridReadOpti
     if (format == GridFileFormat::Netcdf) {
         // The record is read from the file that was recognised, directory included.
         const std::size_t variableStart = netcdfVariableStart(name);
-        readNetcdfIntoGrid(*this, file.name + name.substr(std::min(variableStart, name.size())), target);
+        readNetcdfIntoGrid(*this, file.name + name.substr(std::min(variableStart, name.size())), target,
+                           codesHeldBy(options.gridName) != nullptr);
     } else if (format == GridFileFormat::Gif) {
         readGifIntoGrid(*this, file.name, target);
     } else {
-        readGridCells(*this, file, format, fileGeometry, regular, rows, target);
+        readGridCells(*this, file, format, fileGeometry, regular, rows, target, options.gridName);
     }
 
     if (!file.close()) failWithEntry(diagnostics, exit_code::kGridClose, "FATAL: error closing grid ", file.name);

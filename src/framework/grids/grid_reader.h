@@ -5,8 +5,9 @@
 //
 // Formats (all binary values little-endian IEEE):
 // - text grid: "ncols"/"NCOLS" ... six keyword-value header lines (ncols,
-//   nrows, xllcorner, yllcorner, cellsize, nodata), then the cells row by row
-//   from the north, each row from the west;
+//   nrows, xllcorner or xllcenter, yllcorner or yllcenter, cellsize,
+//   nodata), then the cells row by row from the north, each row from the
+//   west;
 // - binary double/float grid: twelve header values (ncols, nrows, xllcorner,
 //   yllcorner, cellsize, nodata = -9999, count, minimum, maximum, sum, mean,
 //   standard deviation), then the cells in the same order;
@@ -20,6 +21,7 @@
 #define KORVO_FRAMEWORK_GRID_READER_H
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 enum class GridFileFormat { Unknown, Text, BinaryDouble, BinaryFloat, Netcdf, Gif };
@@ -33,6 +35,20 @@ constexpr std::size_t kFormatProbeBytes = 96;
 GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t count);
 // Format of a stack file: Text ("stack"), BinaryDouble, BinaryFloat or Unknown.
 GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t count);
+
+// The header of a text grid or stack from the start of `stream`: `count`
+// keyword-value pairs, the values in their fixed order (ncols, nrows, x, y,
+// cellsize, nodata, ...) into header[0..count-1]. The keywords are not
+// interpreted, except that a third or fourth keyword "xllcenter" or
+// "yllcenter" (in any case) gives the centre of the lower-left cell, whose
+// corner then goes into the header (centre - cellsize / 2). ncols and nrows
+// must be whole numbers, in a grid header (count 6) written as integers
+// ("60.5" and "6e1" are refused; a stack may write "4.000000"), every value
+// a number as a whole word. Returns the number of values read; where a value
+// cannot be read, `fault` (when given) receives ": header line <n>
+// (<keyword>) holds "<word>" where a [whole] number belongs" or that the
+// header ends.
+int readTextGridHeader(std::istream& stream, int count, double* header, std::string* fault = nullptr);
 
 // True when the grid file `fileName` (taken as it is) exists and holds a
 // whole header and every value its header announces: a file that another

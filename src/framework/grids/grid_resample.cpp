@@ -53,24 +53,38 @@ ColumnSample columnSample(const GridGeometry& source, const GridGeometry& target
     return {s.lower, s.upper, s.weight};
 }
 
+// A source value that counts as missing: the source nodata, -9999 or less, NaN.
+bool missingSourceValue(double value, const GridGeometry& source) {
+    return value == source.nodata || !(value > -9999.0);
+}
+
+// Every target cell, rows 1..nrows and columns 1..ncols: the mask's value
+// where the mask holds -9999 or less, the target nodata where the source
+// does not reach the cell centre (nothing to sample there: no edge value is
+// copied), else the value rowValues(r)(k) of the resampling.
+template <typename RowValues>
+void sampleTargetCells(const GridGeometry& sourceGeometry, Grid target, const GridGeometry& targetGeometry,
+                       const double* const* mask, RowValues rowValues) {
+    for (int r = 1; r <= targetGeometry.nrows; ++r) {
+        const auto value = rowValues(r);
+        for (int k = 1; k <= targetGeometry.ncols; ++k) {
+            if (mask && mask[r][k] <= -9999.0)
+                target[r][k] = mask[r][k];
+            else if (!coversCellCentre(sourceGeometry, targetGeometry, r, k))
+                target[r][k] = targetGeometry.nodata;
+            else
+                target[r][k] = value(k);
+        }
+    }
+}
+
 }  // namespace
 
 void resampleBilinear(const SourceCell& source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask) {
-    auto missing = [&](double value) { return value == sourceGeometry.nodata || !(value > -9999.0); };
-
-    for (int r = 1; r <= targetGeometry.nrows; ++r) {
+    sampleTargetCells(sourceGeometry, target, targetGeometry, mask, [&](int r) {
         const RowSample row = rowSample(sourceGeometry, targetGeometry, r);
-        for (int k = 1; k <= targetGeometry.ncols; ++k) {
-            if (mask && mask[r][k] <= -9999.0) {
-                target[r][k] = mask[r][k];
-                continue;
-            }
-            // Beyond the source there is nothing to sample: no edge value is copied there.
-            if (!coversCellCentre(sourceGeometry, targetGeometry, r, k)) {
-                target[r][k] = targetGeometry.nodata;
-                continue;
-            }
+        return [&, row](int k) {
             const ColumnSample column = columnSample(sourceGeometry, targetGeometry, k);
             const double g = column.g;
             const double h = row.h;
@@ -78,22 +92,38 @@ void resampleBilinear(const SourceCell& source, const GridGeometry& sourceGeomet
                                       source(row.north, column.west), source(row.north, column.east)};
             const double weights[4] = {(1 - g) * (1 - h), g * (1 - h), (1 - g) * h, g * h};
             double sum = 0.0;
-            bool spoilt = false;
-            for (int i = 0; i < 4 && !spoilt; ++i) {
-                if (!missing(values[i]))
+            for (int i = 0; i < 4; ++i) {
+                if (!missingSourceValue(values[i], sourceGeometry))
                     sum += weights[i] * values[i];
-                else
-                    spoilt = weights[i] > kNegligibleWeight;
+                else if (weights[i] > kNegligibleWeight)
+                    return targetGeometry.nodata;
             }
-            target[r][k] = spoilt ? targetGeometry.nodata : sum;
-        }
-    }
+            return sum;
+        };
+    });
 }
 
 void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask) {
     resampleBilinear([source](int row, int column) { return source[row][column]; }, sourceGeometry, target,
                      targetGeometry, mask);
+}
+
+void resampleCodes(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
+                   const GridGeometry& targetGeometry, const double* const* mask) {
+    const double cs = sourceGeometry.cellsize;
+    sampleTargetCells(sourceGeometry, target, targetGeometry, mask, [&](int r) {
+        const double y = targetGeometry.yll + (targetGeometry.nrows - r + 0.5) * targetGeometry.cellsize;
+        // Source rows count from the north; the cell under y from the south is floor((y - yll) / cs) + 1.
+        const int row =
+            sourceGeometry.nrows + 1 - clampIndex(std::floor((y - sourceGeometry.yll) / cs) + 1, sourceGeometry.nrows);
+        return [&, row](int k) {
+            const double x = targetGeometry.xll + (k - 0.5) * targetGeometry.cellsize;
+            const int column = clampIndex(std::floor((x - sourceGeometry.xll) / cs) + 1, sourceGeometry.ncols);
+            const double code = source[row][column];
+            return missingSourceValue(code, sourceGeometry) ? targetGeometry.nodata : code;
+        };
+    });
 }
 
 SourceCellsRead sourceCellsRead(const GridGeometry& sourceGeometry, const GridGeometry& targetGeometry) {

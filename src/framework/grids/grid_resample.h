@@ -40,6 +40,15 @@ inline GridGeometry cellGeometry(const ModelGridGeometry& model) {
 void resampleBilinear(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
                       const GridGeometry& targetGeometry, const double* const* mask);
 
+// The resampling of a grid of codes (land use, soil, subbasins, ...), which
+// are never averaged: every target cell takes the code of the source cell
+// under its centre (a centre on the edge between two cells takes the
+// eastern or northern one). The mask, the cells beyond the source and the
+// missing values as resampleBilinear has them; a missing code under the
+// centre makes the target cell the target nodata.
+void resampleCodes(const double* const* source, const GridGeometry& sourceGeometry, Grid target,
+                   const GridGeometry& targetGeometry, const double* const* mask);
+
 // The value of source cell (row, column), rows from the north, both from 1.
 using SourceCell = std::function<double(int row, int column)>;
 

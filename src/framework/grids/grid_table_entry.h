@@ -73,4 +73,11 @@ struct GridTableEntry {
     static GridTableEntry created();
 };
 
+// What the cells of the grid named `gridName` in the grid table hold when
+// they are codes or table positions rather than values ("land-use table
+// positions", "subbasin codes", ...), or null for a grid of values. Codes
+// are never averaged: a file of another geometry gives each model cell the
+// code under its centre, and no survey value replaces one.
+const char* codesHeldBy(const std::string& gridName);
+
 #endif

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <netcdf>
 #include <optional>
@@ -152,34 +153,78 @@ std::vector<double> missingMarks(const netCDF::NcVar& variable,
     return marks;
 }
 
-// The values of the record as stored, with the variable's "scale_factor" and
-// "add_offset" applied (the first value of each); a cell that holds a
-// missing mark (compared before the scaling, as the marks are stored values)
-// becomes `nodata`.
-std::vector<double> readRecordValues(const netCDF::NcVar& variable, std::size_t record, double nodata) {
-    const std::map<std::string, netCDF::NcVarAtt> attributes = variable.getAtts();
+// What turns a stored value into the model's: the stored values that count
+// as missing and the scaling of the others.
+struct StoredValueRule {
+    // Stored values outside [lowest, highest] are missing (NaN among them).
+    double lowest = -std::numeric_limits<double>::infinity();
+    double highest = std::numeric_limits<double>::infinity();
+    std::vector<double> marks;  // stored values that mark a missing cell
     double scale = 1.0;
     double offset = 0.0;
-    if (const auto found = attributes.find("scale_factor"); found != attributes.end())
-        scale = attributeValues(found->second)[0];
-    if (const auto found = attributes.find("add_offset"); found != attributes.end())
-        offset = attributeValues(found->second)[0];
-    const std::vector<double> marks = missingMarks(variable, attributes);
+    double nodata = 0.0;
 
+    // The model value of one stored value: a value inside the valid range
+    // that is no mark, scaled; else the nodata value.
+    double operator()(double stored) const {
+        if (!(stored >= lowest && stored <= highest)) return nodata;
+        for (const double mark : marks)
+            if (stored == mark) return nodata;
+        return stored * scale + offset;
+    }
+};
+
+// The valid range of the variable's stored values as the conventions give
+// it: "valid_range" (lowest and highest), otherwise "valid_min" and
+// "valid_max" (either may stand alone); compared as stored, before the
+// scaling, like the marks (the bounds of a float variable as floats).
+void takeValidRange(const netCDF::NcVar& variable, const std::map<std::string, netCDF::NcVarAtt>& attributes,
+                    StoredValueRule& rule) {
+    const auto stored = [&](double bound) {
+        return variable.getType() == netCDF::ncFloat ? static_cast<double>(static_cast<float>(bound)) : bound;
+    };
+    if (const auto range = attributes.find("valid_range"); range != attributes.end()) {
+        const std::vector<double> bounds = attributeValues(range->second);
+        if (bounds.size() >= 2) {
+            rule.lowest = stored(bounds[0]);
+            rule.highest = stored(bounds[1]);
+        }
+        return;
+    }
+    if (const auto lowest = attributes.find("valid_min"); lowest != attributes.end())
+        rule.lowest = stored(attributeValues(lowest->second)[0]);
+    if (const auto highest = attributes.find("valid_max"); highest != attributes.end())
+        rule.highest = stored(attributeValues(highest->second)[0]);
+}
+
+// The rule of the variable's attributes: "scale_factor" and "add_offset"
+// (the first value of each), the missing marks and the valid range.
+StoredValueRule storedValueRule(const netCDF::NcVar& variable, double nodata) {
+    const std::map<std::string, netCDF::NcVarAtt> attributes = variable.getAtts();
+    StoredValueRule rule;
+    rule.nodata = nodata;
+    if (const auto found = attributes.find("scale_factor"); found != attributes.end())
+        rule.scale = attributeValues(found->second)[0];
+    if (const auto found = attributes.find("add_offset"); found != attributes.end())
+        rule.offset = attributeValues(found->second)[0];
+    takeValidRange(variable, attributes, rule);
+    // A mark outside the range (NaN among them, which no == would match) is
+    // missing already.
+    for (const double mark : missingMarks(variable, attributes))
+        if (mark >= rule.lowest && mark <= rule.highest) rule.marks.push_back(mark);
+    return rule;
+}
+
+// The values of the record as stored, read as doubles whatever the stored
+// type: exact for floats and for integers of up to 53 bits, so that the
+// marks and the range compare exactly.
+std::vector<double> readStoredRecord(const netCDF::NcVar& variable, std::size_t record) {
     const std::size_t secondSize = variable.getDim(1).getSize();
     const std::size_t thirdSize = variable.getDim(2).getSize();
     const std::vector<std::size_t> start = {record, 0, 0};
     const std::vector<std::size_t> count = {1, secondSize, thirdSize};
-    // Read as doubles whatever the stored type: exact for floats and for
-    // integers of up to 53 bits, so that the marks compare exactly.
     std::vector<double> stored(secondSize * thirdSize);
     variable.getVar(start, count, stored.data());
-    for (double& value : stored) {
-        const bool missing = std::any_of(marks.begin(), marks.end(), [value](double mark) {
-            return value == mark || (std::isnan(mark) && std::isnan(value));
-        });
-        value = missing ? nodata : value * scale + offset;
-    }
     return stored;
 }
 
@@ -223,17 +268,28 @@ NetcdfGrid NetcdfGridReader::readTimeStep(std::string& name, double nodata) {
                           " in file ", parts.file, " for reading from netCDF.");
         const bool columnsFirst = takeGridLayout(diagnostics_, variable, parts, grid);
         const bool ascending = ascendingRows(file, grid.nrows);
-        const std::vector<double> stored = readRecordValues(variable, parts.record, nodata);
+        const StoredValueRule toModel = storedValueRule(variable, nodata);
+        std::vector<double> stored = readStoredRecord(variable, parts.record);
 
-        // Into x-major order with the northern row first.
+        // One pass over the record: each stored value checked against the
+        // range and the marks and scaled, into x-major order with the
+        // northern row first; a record stored so (as Korvo writes it) is
+        // converted where it lies.
         const std::size_t nrows = static_cast<std::size_t>(grid.nrows);
         const std::size_t ncols = static_cast<std::size_t>(grid.ncols);
-        grid.values.resize(stored.size());
-        for (std::size_t c = 0; c < ncols; ++c)
-            for (std::size_t r = 0; r < nrows; ++r) {
-                const std::size_t fileRow = ascending ? nrows - 1 - r : r;
-                grid.values[c * nrows + r] = columnsFirst ? stored[c * nrows + fileRow] : stored[fileRow * ncols + c];
+        if (columnsFirst && !ascending) {
+            for (double& value : stored) value = toModel(value);
+            grid.values = std::move(stored);
+        } else {
+            grid.values.resize(stored.size());
+            for (std::size_t c = 0; c < ncols; ++c) {
+                double* column = grid.values.data() + c * nrows;
+                for (std::size_t r = 0; r < nrows; ++r) {
+                    const std::size_t fileRow = ascending ? nrows - 1 - r : r;
+                    column[r] = toModel(columnsFirst ? stored[c * nrows + fileRow] : stored[fileRow * ncols + c]);
+                }
             }
+        }
     } catch (const netCDF::exceptions::NcException& e) {
         failWithEntry(diagnostics_, exit_code::kOutputRefused,
                       "FATAL: exception occured when reading from netCDF file ", parts.file,

@@ -22,7 +22,7 @@ struct NetcdfGrid {
     // nrows * ncols values in x-major order: index = column * nrows + row,
     // columns from the west, rows from the north; value * scale_factor +
     // add_offset, or the nodata value asked for where the file marks a cell
-    // as missing.
+    // as missing or its value lies outside the valid range.
     std::vector<double> values;
     int nrows = 0;
     int ncols = 0;
@@ -48,7 +48,9 @@ public:
     // value lies above its second the first row is the northern one,
     // otherwise the last. A cell that holds the "_FillValue" (the library's
     // default fill for a variable without one, none for bytes) or a
-    // "missing_value" becomes `nodata`; the others are value *
+    // "missing_value", or a value outside the "valid_range" (else below
+    // "valid_min" or above "valid_max"; NaN always), compared as stored
+    // before the scaling, becomes `nodata`; the others are value *
     // "scale_factor" + "add_offset" (the attributes of exactly these names).
     // Failures (FATAL entry, thrown code): a name not of that form 50, no
     // variable name 26, more than kMaxOpenNetcdfFiles files 1100, a missing

@@ -81,6 +81,7 @@ void OwnedGrid::read(PartServices& owner, const std::string& gridName, const std
     GridReadOptions options;
     options.fill = fillHoles ? HoleFill::Nearest : HoleFill::None;
     options.reportFill = fillHoles;
+    options.gridName = gridName;
     if (extent == Extent::Catchment && owner.run.zoneTables.rowRange) {
         // Read into the grid of the catchment's columns: the reader takes
         // the cells it holds.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <netcdf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +327,42 @@ TEST_F(GridReaderTest, RegularityOfTheFileGeometry) {
     }
 }
 
+// "xllcenter" and "yllcenter" give the centre of the lower-left cell, half a
+// cell north-east of its corner: a file on the model grid that says so is
+// read cell by cell, not half a cell off.
+TEST_F(GridReaderTest, CellCentresOfTheHeader) {
+    struct Case {
+        const char* what;
+        const char* x;
+        const char* y;
+        double xValue, yValue;
+        double cornerX, cornerY;  // of the header, floored
+        bool modelCells;          // read cell by cell as the model's
+    };
+    const Case cases[] = {
+        {"corners", "xllcorner", "yllcorner", 1000, 2000, 1000, 2000, true},
+        {"centres", "xllcenter", "yllcenter", 1050, 2050, 1000, 2000, true},
+        {"centres in upper case", "XLLCENTER", "YLLCENTER", 1050, 2050, 1000, 2000, true},
+        {"centre of x, corner of y", "xllcenter", "yllcorner", 1050, 2000, 1000, 2000, true},
+        {"centres at the model's corner", "xllcenter", "yllcenter", 1000, 2000, 950, 1950, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* const keywords[6] = {"ncols", "nrows", c.x, c.y, "cellsize", "nodata_value"};
+        GridData g = kModelGrid;
+        g.xll = c.xValue;
+        g.yll = c.yValue;
+        write("centres.asc", textGrid(g, keywords));
+        const std::vector<double> values = cells(read("centres.asc"));
+        EXPECT_EQ(services.fileHeader[2], c.cornerX);
+        EXPECT_EQ(services.fileHeader[3], c.cornerY);
+        if (c.modelCells)
+            EXPECT_EQ(values, kCells);
+        else
+            EXPECT_NE(values, kCells);
+    }
+}
+
 // A file of 50 m cells over the model grid of 100 m cells: every model cell
 // centre lies between four file cell centres.
 TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
@@ -351,13 +388,96 @@ TEST_F(GridReaderTest, ResamplesAFileOfOtherCellSize) {
     EXPECT_EQ(warnings[0], "the grid " + directory.path() +
                                "/fine.dbl (cell size 50, 6 x 4 cells, lower left corner 1000 2000, nodata -9999) has "
                                "not the geometry of the model grid (cell size 100, 3 x 2 cells, lower left corner "
-                               "1000 2000, nodata -9999): it is resampled bilinearly onto the model cells");
+                               "1000 2000, nodata -9999): it is resampled onto the model cells; method: bilinear "
+                               "(each cell weighs the four file cells around its centre)");
     EXPECT_EQ(services.resampledGrids, (std::map<std::string, double>{{directory.path() + "/fine.dbl", 50.0}}));
     // A file of the model's geometry is neither told nor kept.
     write("same.asc", textGrid(kModelGrid));
     read("same.asc");
     EXPECT_EQ(diag.entries(2).size(), 1u);
     EXPECT_EQ(services.resampledGrids.size(), 1u);
+}
+
+// Codes are never averaged: land use 10 and 30 shifted by half a cell gave
+// code 20 everywhere, a subbasin grid of other cells 1.5. A grid of codes
+// of another geometry takes the code of the file cell under each model
+// cell's centre, and the warning names the grid and the method.
+TEST_F(GridReaderTest, CodesAreResampledByTheCellUnderTheCentre) {
+    const GridData alternating{4, 2, 950, 2000, 100, -9999, {10, 30, 10, 30, 30, 10, 30, 10}};
+    struct Case {
+        const char* what;
+        const char* gridName;
+        GridData file;
+        std::vector<double> expected;
+        const char* method;
+    };
+    const Case cases[] = {
+        // The model centres lie on the file's cell edges: the eastern cell counts.
+        {"land use shifted 50 m west", "landuse", alternating, {30, 10, 30, 10, 30, 10}, "the code of the file cell"},
+        {"land use shifted 30 m west",
+         "landuse",
+         {4, 2, 970, 2000, 100, -9999, alternating.cells},
+         {10, 30, 10, 30, 10, 30},
+         "the code of the file cell"},
+        {"subbasins of 150 m cells",
+         "zonegrid_soilmodel",
+         {2, 2, 1000, 1950, 150, -9999, {1, 2, 3, 4}},
+         {1, 1, 2, 3, 3, 4},
+         "the code of the file cell"},
+        {"a missing code under a centre",
+         "soil_types",
+         {2, 2, 1000, 1950, 150, -9999, {1, -9999, 3, 4}},
+         {1, 1, -9999, 3, 3, 4},
+         "the code of the file cell"},
+        {"layer of a multilayer land use",
+         "landuse2",
+         alternating,
+         {30, 10, 30, 10, 30, 10},
+         "the code of the file cell"},
+        // Values stay weighed.
+        {"elevations shifted 50 m west", "[elevation_model]", alternating, {20, 20, 20, 20, 20, 20}, "bilinear"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "codes" + std::to_string(++n) + ".asc";
+        write(name, textGrid(c.file));
+        Grid grid = nullptr;
+        GridReadOptions options = GridReadOptions::newGrid();
+        options.gridName = c.gridName;
+        services.readGrid(name, grid, options);
+        grids.push_back(grid);
+        EXPECT_EQ(cells(grid), c.expected);
+        const std::string warning = diag.entries(2).back();
+        EXPECT_NE(warning.find(": it is resampled onto the model cells; grid " + std::string(c.gridName) +
+                               ", method: " + c.method),
+                  std::string::npos)
+            << warning;
+    }
+    // netCDF records of codes alike (the georeference gives the centre of the lower-left cell).
+    const std::string nc = directory.path() + "/codes.nc";
+    {
+        netCDF::NcFile file(nc, netCDF::NcFile::replace, netCDF::NcFile::nc4);
+        const netCDF::NcDim t = file.addDim("t");
+        const netCDF::NcDim x = file.addDim("x", 4);
+        const netCDF::NcDim y = file.addDim("y", 2);
+        const std::vector<double> ys = {2150, 2050};
+        file.addVar("y", netCDF::ncDouble, y).putVar(ys.data());
+        const std::vector<double> stored = {10, 30, 30, 10, 10, 30, 30, 10};  // (x, y), rows from the north
+        file.addVar("v", netCDF::ncDouble, std::vector<netCDF::NcDim>{t, x, y})
+            .putVar({0, 0, 0}, {1, 4, 2}, stored.data());
+    }
+    services.setRasterGeoreference(1000, 2050, 100, nullptr);  // the file lies 50 m west
+    for (const char* gridName : {"landuse", ""}) {
+        Grid grid = nullptr;
+        GridReadOptions options = GridReadOptions::newGrid();
+        options.gridName = gridName;
+        services.readGrid("codes.nc<v>0", grid, options);
+        grids.push_back(grid);
+        const std::vector<double> expected =
+            *gridName ? std::vector<double>{30, 10, 30, 10, 30, 10} : std::vector<double>(6, 20);
+        EXPECT_EQ(cells(grid), expected) << gridName;
+    }
 }
 
 TEST_F(GridReaderTest, OwnRowsOfARegularBinaryGrid) {
@@ -522,6 +642,8 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
     GridData hugeGrid = kModelGrid;
     hugeGrid.ncols = 1e9;
     hugeGrid.nrows = 1e9;
+    GridData fractionColumns = kModelGrid;
+    fractionColumns.ncols = 3.5;
     std::string asc = textGrid(kModelGrid);
     struct Case {
         const char* what;
@@ -543,9 +665,15 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
          "error reading ascii value #4 from {F}: the header ends before its value #4"},
         // The word of the header named with its line, not the number it starts with.
         {"text header value with letters", "ncols 60abc\nnrows 2\n", 22,
-         "error reading ascii value #1 from {F}: header line 1 (ncols) holds \"60abc\" where a number belongs"},
+         "error reading ascii value #1 from {F}: header line 1 (ncols) holds \"60abc\" where a whole number belongs"},
         {"text header value in hexadecimal", "ncols 3\r\n\nnrows 0x10\n", 22,
-         "error reading ascii value #2 from {F}: header line 3 (nrows) holds \"0x10\" where a number belongs"},
+         "error reading ascii value #2 from {F}: header line 3 (nrows) holds \"0x10\" where a whole number belongs"},
+        // 60.5 columns read as 60 shifted every row against the one before.
+        {"text ncols with a fraction", "ncols 3.5\nnrows 2\nxllcorner 1000\n", 22,
+         "error reading ascii value #1 from {F}: header line 1 (ncols) holds \"3.5\" where a whole number belongs"},
+        {"text nrows with an exponent", "ncols 3\nNROWS 2e0\nxllcorner 1000\n", 22,
+         "error reading ascii value #2 from {F}: header line 2 (NROWS) holds \"2e0\" where a whole number belongs"},
+        {"binary ncols with a fraction", binaryFile(fractionColumns, 8), 22, "its header gives no grid (ncols 3.5"},
         {"double cut in the cells", doubleGrid.substr(0, doubleGrid.size() - 3), 22, "error reading double grid {F}"},
         {"float cut in the cells", floatGrid.substr(0, floatGrid.size() - 1), 22, "error reading double grid {F}"},
         {"irregular double cut in the cells", binaryFile(fine, 8).substr(0, 96 + 8 * 20), 22,
@@ -790,7 +918,7 @@ TEST_F(GridReaderTest, FailuresOfStackReading) {
         {"text header without a value", "stack_ncols 3\nnrows\n", 22,
          "error reading ascii value #2 from {F}: the header ends before its value #2"},
         {"text header value with letters", "stack_ncols 3\nnrows 2x\n", 22,
-         "error reading ascii value #2 from {F}: header line 2 (nrows) holds \"2x\" where a number belongs"},
+         "error reading ascii value #2 from {F}: header line 2 (nrows) holds \"2x\" where a whole number belongs"},
         {"other nodata", textStack(otherNodata), 24,
          "{F} has not the specified grid measures (in snow_model)\n"
          "/the/zone/grid/of/the/catchment.asc "},
