@@ -1044,6 +1044,17 @@ const std::vector<Variant> kVariants = {
      nullptr,
      writeFixedColumnLakeLevels},
 
+    // Hourly warm starts.
+    {"SplitRunHourly",
+     "the hourly steps also run as 1 to 2 March and 3 March warm-started from the first half: the day's relative "
+     "sunshine, which the night steps take, comes from the warm-start file, so the second half is bit for bit the "
+     "continuous run",
+     kHourly,
+     "known fault: with the day's relative sunshine carried the second half still differs from the continuous run "
+     "(the soil's state grids sd, sif, ssp and the soil moisture); another state of the hourly step is not carried "
+     "yet",
+     Kind::SplitRun},
+
 };
 
 // Options of a run that no variant above switches on, and why:
@@ -1264,11 +1275,12 @@ void checkSecondHalfBalance(const korvo_test::TempDir& first, const korvo_test::
                                              korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))));
 }
 
-// The run of `continuous` (1 to 14 March, binary double grids) done in two
-// halves, the second warm-started from the state the first left: the state
-// at the end (every state grid and the warm-start file) is the continuous
-// run's bit for bit, so are the discharges of the second half; and the
-// water balance of the second half closes.
+// The run of `continuous` (1 to 14 March, binary double grids; in hourly
+// steps 1 to 3 March) done in two halves as balanceHalves makes them, the
+// second warm-started from the state the first left: the state at the end
+// (every state grid and the warm-start file) is the continuous run's bit for
+// bit, so are the discharges of the second half; and the water balance of
+// the second half closes.
 void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
     korvo_test::TempDir first, second;
     const Halves halves = balanceHalves(control);
@@ -1285,10 +1297,12 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
         EXPECT_TRUE(readFile(continuous.file("output/" + name)) == readFile(second.file("output/" + name))) << name;
     const auto whole = korvo_test::water_balance::tableWords(readFile(continuous.file("output/routed_discharge.txt")));
     const auto half = korvo_test::water_balance::tableWords(readFile(second.file("output/routed_discharge.txt")));
-    ASSERT_EQ(whole.size(), 14u);
-    ASSERT_EQ(half.size(), 7u);
-    for (std::size_t day = 0; day < 7; ++day) EXPECT_EQ(half[day], whole[7 + day]) << "8 + " << day << " March";
-    checkSecondHalfBalance(first, second);
+    ASSERT_EQ(half.size(), halves.steps);
+    ASSERT_GT(whole.size(), half.size());
+    const std::size_t before = whole.size() - half.size();  // the steps of the first half
+    for (std::size_t step = 0; step < half.size(); ++step)
+        EXPECT_EQ(half[step], whole[before + step]) << "step " << before + step + 1;
+    checkSecondHalfBalance(first, second, halves.steps);
 }
 
 // The variants whose water balance the check of the split halves does not
