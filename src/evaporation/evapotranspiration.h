@@ -85,6 +85,15 @@ public:
     // (evapotranspiration_actual.cpp).
     void computeRealEvapotranspiration(StepDate date);
     void flushStatistics();
+    // The warm-start file (evapotranspiration_storage.cpp): the soil model's
+    // file name, kept for the end of the run, and its read code; the section
+    // is read under the read codes that read the routing and snow sections
+    // too, when the file holds it.
+    void readStorageSection(const std::string& storageFile, int readCode);
+    // At the end of a normal run on steps shorter than 12 h: appends the
+    // section (starts the file when no part before has). Failures: FATAL
+    // entry, throws the code.
+    void finishRun(bool& warmStartStarted);
 
     // Read-only access: the parameters (fixed after the section is read),
     // the state and the grids it reads and writes.
@@ -145,12 +154,13 @@ private:
     // The statistics' sums of `row` for the cells of a run (rowSums).
     void takePotentialStatisticRows(int row);
     void updateDailySunshine();
-    void computeCell(int row, int col, int zone);
+    // `cell`: the index of the model cell in the order of cells_.
+    void computeCell(int row, int col, std::size_t cell);
     // The row pointers of every grid of the cell step for the row of a run.
     void takeRows(int row);
     // On the row taken by takeRows.
     void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
-    void penmanMonteithCell(int col, double x, double s, double rsn);
+    void penmanMonteithCell(int col, std::size_t cell, double x, double s, double rsn);
     // The night (0) and day (1) part of the step in the cell: what the
     // vegetation layers share of each (the air, its saturation deficit, net
     // radiation [mm per step]), for the parts long enough to count.
@@ -160,8 +170,9 @@ private:
         bool computed[2] = {};
     };
     // Steps over 12 h: the day's and night's temperature [degC] of the cell
-    // apart by the daily cycle.
-    void applyDailyCycle(int col, double x);
+    // apart by the daily cycle, once from each step's values
+    // (EvapotranspirationState::dailyCycle).
+    void applyDailyCycle(int col, std::size_t cell, double x);
     StepParts stepParts(int col, double s, double rsn);
     // Potential transpiration, interception and soil evaporation [mm per step]
     // of every vegetation layer of the cell, top down, into the rows and the
@@ -208,6 +219,7 @@ private:
     EvapotranspirationGrids grids_;
     LakeModelSection lake_;
     int snowMethod_ = 0;
+    std::string storageFileName_;  // the warm-start file, empty without one
 
     ModelCells cells_;
     std::vector<int> cellZones_;  // zone index of every model cell, in the order of cells_

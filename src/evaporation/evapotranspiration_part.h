@@ -22,6 +22,10 @@ public:
     void computeSnowEvaporation(StepDate date) override { object_->computeSnowEvaporation(date); }
     void computeRealEvapotranspiration(StepDate date) override { object_->computeRealEvapotranspiration(date); }
     void flushStatistics() override { object_->flushStatistics(); }
+    void readStorageSection(const std::string& storageFile, int readCode) override {
+        object_->readStorageSection(storageFile, readCode);
+    }
+    void finishRun(bool& warmStartStarted) override { object_->finishRun(warmStartStarted); }
 
 protected:
     void connectObject(const PartConnections& connections) override { object_->connect(connections); }

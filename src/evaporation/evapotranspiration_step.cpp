@@ -38,7 +38,7 @@ void Evapotranspiration::computePotentialEvapotranspiration(StepDate date) {
     for (const CellRun& run : cells_.runs()) {
         takePotentialStatisticRows(run.row);
         takeRows(run.row);
-        for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, cellZones_[i++]);
+        for (int col = run.first; col <= run.last; ++col) computeCell(run.row, col, i++);
     }
     services.currentDate.hour = date.hour;
     finishStep();
@@ -211,8 +211,9 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
     r.cloudiness[col] = cloudinessOfRatio(x);
 }
 
-void Evapotranspiration::computeCell(int row, int col, int zone) {
+void Evapotranspiration::computeCell(int row, int col, std::size_t cell) {
     const CellRows& r = rows_;
+    const int zone = cellZones_[cell];
     double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
     if (!sun.isNight) {
         radiationModel(col, x, s, rsn, rg);
@@ -226,7 +227,7 @@ void Evapotranspiration::computeCell(int row, int col, int zone) {
     r.snowEvaporation[col] = 0.0;
 
     if (parameters_->method == 1) {
-        penmanMonteithCell(col, x, s, rsn);
+        penmanMonteithCell(col, cell, x, s, rsn);
         for (int k = 1; k <= parameters_->layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
@@ -251,24 +252,38 @@ void Evapotranspiration::computeCell(int row, int col, int zone) {
     addCell(cloudinessRow_, col, zone, r.cloudiness[col]);
 }
 
-void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double rsn) {
+void Evapotranspiration::penmanMonteithCell(int col, std::size_t cell, double x, double s, double rsn) {
     const CellRows& r = rows_;
-    if (timeStepMinutes > 720.0) applyDailyCycle(col, x);
+    if (timeStepMinutes > 720.0) applyDailyCycle(col, cell, x);
     r.potTranspiration[0][col] = 0.0;
     r.potInterception[0][col] = 0.0;
     r.realTranspiration[0][col] = 0.0;
     evaporateLayers(col, stepParts(col, s, rsn));
 }
 
-void Evapotranspiration::applyDailyCycle(int col, double x) {
+void Evapotranspiration::applyDailyCycle(int col, std::size_t cell, double x) {
     // Warmer by day, cooler by night, by the amplitude of the day scaled with
     // the radiation ratio and elevation.
     const CellRows& r = rows_;
+    double& day = r.temperature[col];
+    double& night = r.temperatureNight[col];
+    // A value that still holds what the last step's cycle made of it was not
+    // written anew: the cycle starts again from the value before it (one
+    // grid for both parts is one value).
+    EvapotranspirationState::DailyCycleCell& last = state_.dailyCycle[cell];
+    const bool twoGrids = &day != &night;
+    if (day == last.dayAfter) day = last.dayBefore;
+    if (twoGrids && night == last.nightAfter) night = last.nightBefore;
+    last.dayBefore = day;
+    last.nightBefore = night;
+
     const double z = r.elevation[col];
     const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / parameters_->amplitudeScaleHeight); });
     const double dy = decay * x * dayAmplitude_;
-    r.temperature[col] += (parameters_->dayFraction + annualTerm_) * dy;
-    r.temperatureNight[col] -= (parameters_->nightFraction - annualTerm_) * dy;
+    day += (parameters_->dayFraction + annualTerm_) * dy;
+    night -= (parameters_->nightFraction - annualTerm_) * dy;
+    last.dayAfter = day;
+    last.nightAfter = night;
 }
 
 Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, double rsn) {

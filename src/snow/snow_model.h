@@ -122,7 +122,9 @@ public:
     virtual void bindInputGrids(bool interceptionFirst);
     // While on: the meteorological and land-use grids the step reads.
     std::vector<Grid> gridsUsedInSteps() override;
-    // End of a normal run: the warm-start section while active.
+    // End of a normal run: the warm-start section while active. Under read
+    // codes 2 and 4 (no section) a WARNING when the glacier outflow storages
+    // hold water, which a run continued from the file starts without.
     virtual void finishRun(bool& warmStartStarted);
 
     double getRainSnowThreshold() const { return parameters_->cell.T0R; }
@@ -175,6 +177,10 @@ public:
     static constexpr double kSeasonalOffset = -80.0;       // [day]
 
 private:
+    // The WARNING of finishRun under read codes 2 and 4, with the water the
+    // glacier outflow storages hold [m3].
+    void warnOfGlacierWaterLeftOut();
+
     const ParameterTables tables_;  // the control-file reader's: the albedos and the layers
     std::unique_ptr<const SnowParameters> parameters_ = std::make_unique<SnowParameters>();
     SnowSubbasins subbasins_;
@@ -204,6 +210,10 @@ private:
     std::array<ZoneStatistic::RowSums, kStatisticCount> statisticRows_;  // their sums of the row being summed
     int lakeSwitch_ = 0;
     std::string storageFileName_;  // the warm-start file
+    // Read code 2 or 4 of a run with a warm-start file: the file gets no snow
+    // section (the code then, else 0).
+    int sectionLeftOutCode_ = 0;
+    std::string sectionLeftOutFile_;
     bool inputsBound_ = false;
 
     // File names and codes of the glacier lines, read at the set-up.

@@ -2,6 +2,7 @@
 // outflow storages of every subbasin and, with dynamic glaciers, the volume
 // and reference area of every glacier. The section is found by its key line
 // "[snow_model]", and its values are written with round-trip precision.
+#include <cmath>
 #include <string>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -28,7 +29,14 @@ const char kGlacierLabel[] = "(glacier code, volume [km2 m] and area [km2] of th
 }  // namespace
 
 void SnowModel::readStorageSection(const std::string& storageFile, int readCode) {
-    if (!isOn() || storageFile.empty() || readCode == 2 || readCode == 4) return;
+    if (!isOn() || storageFile.empty()) return;
+    if (readCode == 2 || readCode == 4) {
+        // The laid-out codes of the soil section only: the file gets no snow
+        // section (finishRun warns when that leaves glacier water out).
+        sectionLeftOutCode_ = readCode;
+        sectionLeftOutFile_ = storageFile;
+        return;
+    }
     storageFileName_ = storageFile;
     SnowState& state = state_;
     if (!WarmStartFile::readsSection(WarmStartModel::Snow, readCode) || state.Qice.empty()) return;
@@ -128,9 +136,37 @@ void SnowModel::writeStorageSection(bool startNewFile) {
 }
 
 void SnowModel::finishRun(bool& warmStartStarted) {
-    if (!isOn() || active == 0 || storageFileName_.empty()) return;
+    if (!isOn() || active == 0) return;
+    if (sectionLeftOutCode_ != 0) warnOfGlacierWaterLeftOut();
+    if (storageFileName_.empty()) return;
     writeStorageSection(!warmStartStarted);
     warmStartStarted = true;
+}
+
+void SnowModel::warnOfGlacierWaterLeftOut() {
+    const GlacierParameters& p = parameters_->glacier;
+    const SnowState& s = state_;
+    if (s.Qice.empty()) return;
+    // A linear store of outflow Q [mm/step over the glacier] holds
+    // Q e / (1 - e) with e = exp(-1/k); over the glacierized area [cells].
+    const auto content = [](double q, double k) {
+        const double e = std::exp(-1.0 / k);
+        return q * e / (1.0 - e);
+    };
+    double volume = 0.0;  // [m3]
+    for (int l = 1; l <= subbasins_.count; ++l) {
+        const std::size_t z = static_cast<std::size_t>(l);
+        if (!s.glacierSubbasin[z]) continue;
+        const double depth =
+            content(s.Qice[z], p.kice_els) + content(s.Qfirn[z], p.kfirn_els) + content(s.Qsnow[z], p.ksnow_els);
+        volume += depth * 0.001 * s.glacierArea[z] * services.run.cellsize * services.run.cellsize;
+    }
+    if (!(volume > 0.0)) return;
+    writeEntry(diagnostics, "WARNING: in snow/glacier model: read code ", sectionLeftOutCode_,
+               " of [soil_model] writes no snow section to the warm-start file ", sectionLeftOutFile_,
+               ": the glacier outflow storages hold ", volume,
+               " m3 of water at the end of this run, which a run continued from the file starts without (read "
+               "codes 1 and 3 carry them on)");
 }
 
 void SnowModel::reportStoredMismatch(const std::string& label, double current, double stored) {

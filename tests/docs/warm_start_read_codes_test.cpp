@@ -39,7 +39,7 @@ TEST(WarmStartReadCodes, ReferenceTableIsWhatTheModelsRead) {
     for (const auto& [label, codes] : rows) {
         ASSERT_TRUE(std::getline(in, line));
         const std::vector<std::string> cells = cellsOf(line);
-        ASSERT_EQ(cells.size(), 4u) << line;
+        ASSERT_EQ(cells.size(), 5u) << line;
         EXPECT_EQ(cells[0], label);
         for (int code : codes) {
             SCOPED_TRACE(code);
@@ -52,6 +52,9 @@ TEST(WarmStartReadCodes, ReferenceTableIsWhatTheModelsRead) {
                 << cells[2];
             EXPECT_EQ(cells[3] == "the snow section", WarmStartFile::readsSection(WarmStartModel::Snow, code))
                 << cells[3];
+            EXPECT_EQ(cells[4] == "the evapotranspiration section",
+                      WarmStartFile::readsSection(WarmStartModel::Evapotranspiration, code))
+                << cells[4];
         }
     }
 }

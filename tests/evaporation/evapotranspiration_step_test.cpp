@@ -83,6 +83,42 @@ TEST(EvaporationStep, DailyPenmanMonteithWithDayAndNightParts) {
     EXPECT_NEAR(m.value("pot_transpiration0", 1), transpiration + soil, 1e-12);
 }
 
+// The daily cycle shifts each step's temperatures once. Cell 1 holds the
+// same grid values all along (a standard grid, or an interpolator that
+// keeps its grid): every day it shows the one shift of the first day and
+// never drifts. Cell 2 gets fresh values on the second day and none on the
+// third: the shift starts from the fresh values, and the kept day shows
+// what the second day showed.
+TEST(EvaporationStep, DailyCycleShiftsEachStepsTemperatureOnce) {
+    EvaporationModel m;
+    m.add("sunshine_duration", 0.5);
+    ASSERT_EQ(m.create(Section()), 0) << m.diag.console();
+    const double dy = 0.6 * 6.0;  // the same radiation ratio every day
+    struct Day {
+        int day;
+        double freshDay, freshNight;  // cell 2's new values, or NAN (kept)
+        double day2, night2;          // what cell 2 then holds
+    };
+    const Day days[] = {
+        {16, NAN, NAN, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy},
+        {17, 25.0, 11.0, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
+        {18, NAN, NAN, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
+        {19, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy},
+    };
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.day);
+        if (!std::isnan(d.freshDay)) {
+            m.at("temperature", 2) = d.freshDay;
+            m.at("temperature_night", 2) = d.freshNight;
+        }
+        m.step(24, d.day, 7);
+        EXPECT_EQ(m.at("temperature", 1), 20.0 + 0.6 * dy);
+        EXPECT_EQ(m.at("temperature_night", 1), 20.0 - 0.4 * dy);
+        EXPECT_NEAR(m.at("temperature", 2), d.day2, 1e-12);
+        EXPECT_NEAR(m.at("temperature_night", 2), d.night2, 1e-12);
+    }
+}
+
 // Hamon's monthly factor (here the month's number) from mid-month to
 // mid-month, across the ends of the year.
 TEST(EvaporationStep, HamonMonthInterpolation) {

@@ -1488,6 +1488,17 @@ const std::vector<Variant> kVariants = {
        "  LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;\n  AltDep = 0 0;",
        "JulDays = 1, -1, 366;\n  Albedo = 0.08 0.08 0.08; rsc = 0 0 0; rs_evaporation = 0 0 0;\n"
        "  LAI = 0 0 0; Z0 = 0.001 0.001 0.001; VCF = 0 0 0; RootDepth = 0 0 0;\n  AltDep = 0 0 0;"}}},
+
+    // Hourly warm starts.
+    {"SplitRunHourly",
+     "the hourly steps also run as 1 to 2 March and 3 March warm-started from the first half: the day's relative "
+     "sunshine, which the night steps take, comes from the warm-start file, so the second half is bit for bit the "
+     "continuous run",
+     kHourly,
+     "known fault: with the day's relative sunshine carried the second half still differs from the continuous run "
+     "(the soil's state grids sd, sif, ssp and the soil moisture); another state of the hourly step is not carried "
+     "yet",
+     Kind::SplitRun},
 };
 
 // Options of a run that no variant above switches on, and why:
@@ -1906,11 +1917,12 @@ korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::
     return facts;
 }
 
-// The run of `continuous` (1 to 14 March, binary double grids) done in two
-// halves, the second warm-started from the state the first left: the state
-// at the end (every state grid and the warm-start file) is the continuous
-// run's bit for bit, so are the discharges of the second half; and the
-// water balance of the second half closes.
+// The run of `continuous` (1 to 14 March, binary double grids; in hourly
+// steps 1 to 3 March) done in two halves as balanceHalves makes them, the
+// second warm-started from the state the first left: the state at the end
+// (every state grid and the warm-start file) is the continuous run's bit for
+// bit, so are the discharges of the second half; and the water balance of
+// the second half closes.
 void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
     korvo_test::TempDir first, second;
     const Halves halves = balanceHalves(control);
@@ -1927,11 +1939,11 @@ void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& con
         EXPECT_TRUE(readFile(continuous.file("output/" + name)) == readFile(second.file("output/" + name))) << name;
     const auto whole = korvo_test::water_balance::tableWords(readFile(continuous.file("output/routed_discharge.txt")));
     const auto half = korvo_test::water_balance::tableWords(readFile(second.file("output/routed_discharge.txt")));
-    ASSERT_EQ(whole.size(), 14u);
     ASSERT_EQ(half.size(), halves.steps);
-    const std::size_t seam = whole.size() - halves.steps;
-    for (std::size_t day = 0; day < halves.steps; ++day)
-        EXPECT_EQ(half[day], whole[seam + day]) << seam + 1 + day << " March";
+    ASSERT_GT(whole.size(), half.size());
+    const std::size_t before = whole.size() - half.size();  // the steps of the first half
+    for (std::size_t step = 0; step < half.size(); ++step)
+        EXPECT_EQ(half[step], whole[before + step]) << "step " << before + step + 1;
     checkSecondHalfBalance(first, second, halves.steps);
 }
 

@@ -315,6 +315,8 @@ public:
         noteStep("computeRealEvapotranspiration", date, true);
     }
     void flushStatistics() override { flushRows("flushStatistics"); }
+    // The day's relative sunshine of short steps is no part of the scripts.
+    void readStorageSection(const std::string&, int) override {}
 };
 
 class StandInSnow final : public StandIn<SnowPart> {

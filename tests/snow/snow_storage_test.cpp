@@ -87,6 +87,46 @@ TEST(SnowStorage, ReadCodesAndMismatches) {
               "1\t0(TG code and Qfirn_slr value)\n1\t0(TG code and Qsnow_slr value)\n\n");
 }
 
+// Read codes 2 and 4 write no snow section, so a run continued from the file
+// starts the glacier outflow storages empty: the end of the run says how much
+// water that leaves out [m3]. Storages without water, and the codes that
+// write the section, say nothing.
+TEST(SnowStorage, ReadCodesWithoutSectionWarnOfGlacierWater) {
+    struct Case {
+        int code;
+        double outflow;  // of each of the three storages at the start [mm/step]
+        bool warns;
+    };
+    for (const Case& c :
+         {Case{2, 0.25, true}, Case{4, 0.25, true}, Case{2, 0.0, false}, Case{1, 0.25, false}, Case{3, 0.25, false}}) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.outflow));
+        SnowRun m;
+        GlacierSection glacier;
+        for (int n = 13; n <= 15; ++n) glacier.set(n, std::to_string(c.outflow) + "   outflow at the start");
+        glacierModel(m, glacier);
+        m.model->readStorageSection("storage.ftz", c.code);
+        bool started = true;
+        m.model->finishRun(started);
+        const std::string console = m.console();
+        const std::size_t at = console.find("in snow/glacier model: read code ");
+        ASSERT_EQ(at != std::string::npos, c.warns) << console;
+        if (!c.warns) continue;
+        EXPECT_NE(console.find("read code " + std::to_string(c.code) +
+                                   " of [soil_model] writes no snow section to the warm-start file storage.ftz",
+                               at),
+                  std::string::npos)
+            << console;
+        // Both subbasins hold a whole glacier cell of 1000 m x 1000 m.
+        const SnowState& s = m.model->state();
+        const double volume = (snow_test::outflowStorageContent(*m.model, 1) * s.glacierArea[1] +
+                               snow_test::outflowStorageContent(*m.model, 2) * s.glacierArea[2]) *
+                              1000.0;
+        ASSERT_GT(volume, 0.0);
+        const std::size_t number = console.find("storages hold ", at) + std::string("storages hold ").size();
+        EXPECT_NEAR(std::stod(console.substr(number)), volume, 1e-5 * volume) << console;
+    }
+}
+
 // A glacier outflow that is no number: the entry names the value as
 // written and what is accepted (it used to compare the subbasin with
 // itself: "value in actual control is: 1 but value in storage file is: 1").

@@ -318,6 +318,8 @@ void Application::createRouting() {
         snow_->readStorageSection(storageFile, readCode);
         snow_->setActive(1);
     }
+    // The day's relative sunshine of short steps, behind the snow section.
+    if (evapotranspiration_) evapotranspiration_->readStorageSection(storageFile, readCode);
 }
 
 void Application::createSpecialOutput() {
@@ -413,7 +415,7 @@ int Application::flushAllOutputs() {
 int Application::finishParts() {
     int failure = 0;
     bool warmStartStarted = false;
-    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get()};
+    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get(), evapotranspiration_.get()};
     for (ApplicationPart* part : parts)
         if (part) keepFirstFailure(failure, failureCode(diagnostics, [&] { part->finishRun(warmStartStarted); }));
     return failure;

@@ -63,11 +63,11 @@ public:
     virtual void setEndTime(StepDate date) = 0;
     // The end-of-run outputs that can fail, above all the warm-start
     // sections: called once after a normal run, before any part is deleted,
-    // for routing, soil and snow in this order (destructors never write
-    // them). warmStartStarted tells whether a part before has started the
-    // warm-start file in this run: a section is then appended, otherwise the
-    // part starts the file anew and sets it. Failures: FATAL entry, throws
-    // the code.
+    // for routing, soil, snow and evapotranspiration in this order
+    // (destructors never write them). warmStartStarted tells whether a part
+    // before has started the warm-start file in this run: a section is then
+    // appended, otherwise the part starts the file anew and sets it.
+    // Failures: FATAL entry, throws the code.
     virtual void finishRun(bool& warmStartStarted) { (void)warmStartStarted; }
     // The connect stage: called once for every part after all parts exist
     // and before the first step. A part looks up here every grid it reads
@@ -215,6 +215,9 @@ public:
     virtual void computeSnowEvaporation(StepDate date) = 0;
     virtual void computeRealEvapotranspiration(StepDate date) = 0;
     virtual void flushStatistics() = 0;
+    // The soil model's warm-start file and read code (the day's relative
+    // sunshine of steps shorter than 12 h is kept there).
+    virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
 };
 
 class SnowPart : public ApplicationPart, public TracerCarrier {
