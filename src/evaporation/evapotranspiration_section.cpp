@@ -195,7 +195,17 @@ void Evapotranspiration::readClosingLines(EvapotranspirationParameters& p) {
         std::string name, code;
         words >> name >> code;
         p.cloudinessStatisticFile = name;
+        // A missing code, or a comment in its place, is none; a code typed
+        // wrong ("2001abc", "2001.5") ends the run instead of leaving it 0.
         int value = 0;
+        if (!parseWholeNumber(code, value) && looksNumeric(code)) {
+            const SectionDefinition& rows = evapotranspirationSection();
+            failWithEntry(
+                diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                definedPlace(rows.section, rows.lineOf("cloudiness statistic"), rows.at("cloudiness statistic")),
+                " holds \"", code,
+                "\" where a whole statistics code belongs; accepted: ", acceptedText(rows.at("cloudiness statistic")));
+        }
         p.cloudinessStatisticCode = parseWholeNumber(code, value) ? value : 0;
     }
     // Line 33: optional "HamonCorrectionOpenWater = <factor>".

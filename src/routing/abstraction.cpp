@@ -8,6 +8,7 @@
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_reader.h"
 #include "framework/run/run_files.h"
+#include "framework/text/section_rows.h"
 #include "framework/text/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_definitions.h"
@@ -84,26 +85,41 @@ void Abstraction::readFileSource(const std::string& text, const std::string& wha
     std::istringstream column(p2 == std::string::npos ? std::string() : text.substr(p2));
     const std::size_t p3 = after(p2);
     std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
-    if (!(column >> inputColumn_) || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
+    // The column is its whole word: "1.5" or "1abc" is no column 1.
+    std::string found;
+    const bool columnRead = scanValueOrWord(column, "%d", &inputColumn_, found);
+    if (!columnRead || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
         failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what,
                       ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
-                      "column) and \"= <output file>\"");
+                      "column) and \"= <output file>\"",
+                      columnRead ? std::string() : "; the column holds \"" + found + "\"");
     inputFile_ = cutAtParenthesis(inputFile_);
 }
 
 void Abstraction::readShareRule(std::istream& in, const std::string& word, const std::string& what) {
-    std::string unit;
-    if (!(in >> threshold_ >> fraction_ >> maximum_ >> unit))
+    std::string words[3], unit;
+    if (!(in >> words[0] >> words[1] >> words[2] >> unit))
         failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, ": mode ", word,
                       " needs a threshold, a fraction, a maximum and a unit (mm or m3/s)");
+    // Each number is its whole word: "1abc" or "1,5" is none.
     const SectionDefinition& values = abstractionValues();
-    const double read[] = {threshold_, fraction_, maximum_};
-    for (std::size_t i = 0; i < values.rows.size(); ++i)
-        checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], read[i]);
+    double* read[] = {&threshold_, &fraction_, &maximum_};
+    for (std::size_t i = 0; i < values.rows.size(); ++i) {
+        std::istringstream value(words[i]);
+        readKeyedValues(diagnostics_, values.section + " " + what, 0, values.rows[i], value, {read[i]});
+        checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], *read[i]);
+    }
+    // The unit of threshold and maximum: mm per step, or m3/s, which become
+    // mm per step of the subbasin. Any other word (another unit, "M3/S" or
+    // a fourth number) would silently take m3/s for mm.
     unit = cutAtParenthesis(unit);
-    // Threshold and maximum in m3/s become mm per step of the subbasin.
-    if (unit.find("m^3/s") != std::string::npos || unit.find("m3/s") != std::string::npos ||
-        unit.find("m3s") != std::string::npos) {
+    const bool cubicMetres = unit == "m3/s" || unit == "m^3/s" || unit == "m3s";
+    if (!cubicMetres && unit != "mm")
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", values.section, " ", what, ": mode ",
+                      word, " holds the unit \"", unit,
+                      "\" after its threshold, fraction and maximum; accepted: mm (per step) or m3/s (also written "
+                      "m^3/s or m3s)");
+    if (cubicMetres) {
         threshold_ = toMm(threshold_);
         maximum_ = toMm(maximum_);
     }

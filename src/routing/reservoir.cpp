@@ -13,23 +13,17 @@
 #include "framework/hydrology/tracer_substance.h"
 #include "framework/run/run_files.h"
 #include "framework/run/warm_start_file.h"
+#include "framework/text/number_text.h"
+#include "framework/text/section_rows.h"
 #include "framework/text/value_range.h"
 #include "routing/abstraction.h"
 #include "routing/routing_definitions.h"
+#include "routing/routing_description.h"
 #include "routing/table_flush.h"
 
 namespace {
 
 constexpr int kInitialConcentrations = 9;
-
-// The text behind the "=" that follows `key` at or after `from`; npos when
-// the key or its "=" is missing.
-std::size_t valueAfter(const std::string& text, const std::string& key, std::size_t from) {
-    const std::size_t at = text.find(key, from);
-    if (at == std::string::npos) return std::string::npos;
-    const std::size_t eq = text.find('=', at + key.size());
-    return eq == std::string::npos ? std::string::npos : eq + 1;
-}
 
 // The most sub-steps of a step, or steps of the running mean's window.
 constexpr int kMostCounted = 1000000;
@@ -56,57 +50,63 @@ Reservoir::Reservoir(const Context& c, int number, const std::string& text)
 
 std::string Reservoir::readDescription(const std::string& text, const std::string& who) {
     state_.assign(static_cast<std::size_t>(tracerCount_) + 1, 0.0);
-    std::size_t pos = 0;
     const SectionDefinition& keys = reservoirKeys();
-    const auto item = [&](const char* name, bool required) {
-        const char* key = keys.at(name).name;
-        const std::size_t at = valueAfter(text, key, pos);
-        if (at == std::string::npos && required)
-            fail(exit_code::kReservoirDescription, who + "no \"" + key + " =\" found!");
-        return at;
+    // The items by their key, in any order; each value is a list of words
+    // separated by blanks or commas.
+    std::map<std::string, std::vector<std::string>> given;
+    for (const DescriptionItem& item : descriptionItems(text))
+        if (!given.emplace(item.key, splitList(item.value)).second)
+            fail(exit_code::kReservoirDescription, who + "\"" + item.key + " =\" is given twice");
+    const auto words = [&](const char* name) -> const std::vector<std::string>* {
+        const auto found = given.find(keys.at(name).name);
+        return found == given.end() ? nullptr : &found->second;
     };
-    std::string file;
-    pos = item("file", true);
-    {
-        std::istringstream in(text.substr(pos));
-        in >> file;
-        const std::size_t cut = file.find(')');
-        if (cut != std::string::npos) file.resize(cut);
-        if (file.empty()) fail(exit_code::kReservoirDescription, who + "no file name after \"file =\"");
+    const auto required = [&](const char* name) -> const std::vector<std::string>& {
+        const std::vector<std::string>* values = words(name);
+        if (!values) fail(exit_code::kReservoirDescription, who + "no \"" + name + " =\" found!");
+        return *values;
+    };
+    // One value a key takes: a decimal comma makes two.
+    const auto single = [&](const char* name, const std::vector<std::string>& values) -> const std::string& {
+        if (values.size() != 1)
+            fail(exit_code::kReservoirDescription,
+                 who + "\"" + name + " =\" holds " + std::to_string(values.size()) +
+                     " values; it takes one (blanks or commas separate the items, a decimal point is \".\")");
+        return values[0];
+    };
+    // Each number is its whole word ("150000abc" and "72.9" for the hours are none).
+    const std::string place = keys.section + " reservoir " + std::to_string(number_);
+    const auto number = [&](const char* name, const std::string& word, ScanTarget target) {
+        std::istringstream in(word);
+        readKeyedValues(diagnostics_, place, 0, keys.at(name), in, {target});
+    };
+
+    const std::vector<std::string>& file = required("file");
+    if (file.empty()) fail(exit_code::kReservoirDescription, who + "no file name after \"file =\"");
+    single("file", file);
+    number("V0", single("V0", required("V0")), &state_[0]);
+    if (!keys.at("V0").accepted.admits(state_[0]))
+        fail(exit_code::kReservoirDescription, who + "V0 is no volume of 0 m3 or more");
+    const std::vector<std::string>& c0 = required("C0");
+    if (c0.size() != kInitialConcentrations)
+        fail(exit_code::kReservoirDescription,
+             who + "\"C0 =\" holds " + std::to_string(c0.size()) + " numbers; it needs nine initial concentrations");
+    for (int t = 0; t < kInitialConcentrations; ++t) {
+        double value = 0.0;
+        number("C0", c0[static_cast<std::size_t>(t)], &value);
+        if (t < tracerCount_) state_[static_cast<std::size_t>(t) + 1] = value;
     }
-    pos = item("V0", true);
-    {
-        std::istringstream in(text.substr(pos));
-        if (!(in >> state_[0]) || !keys.at("V0").accepted.admits(state_[0]))
-            fail(exit_code::kReservoirDescription, who + "V0 is no volume of 0 m3 or more");
-    }
-    pos = item("C0", true);
-    {
-        std::istringstream in(text.substr(pos));
-        for (int t = 0; t < kInitialConcentrations; ++t) {
-            double value = 0.0;
-            if (!(in >> value))
-                fail(exit_code::kReservoirDescription,
-                     who + "\"C0 =\" holds " + std::to_string(t) + " numbers; it needs nine initial concentrations");
-            if (t < tracerCount_) state_[static_cast<std::size_t>(t) + 1] = value;
-        }
-        const std::streamoff used = in.tellg();
-        pos = used < 0 ? text.size() : pos + static_cast<std::size_t>(used);
-    }
-    const std::size_t dTmin = valueAfter(text, keys.at("dTmin").name, pos);
-    if (dTmin != std::string::npos) {
-        std::istringstream in(text.substr(dTmin));
-        if (!(in >> dTmin_) || !keys.at("dTmin").accepted.admits(dTmin_))
+    if (const std::vector<std::string>* dTmin = words("dTmin")) {
+        number("dTmin", single("dTmin", *dTmin), &dTmin_);
+        if (!keys.at("dTmin").accepted.admits(dTmin_))
             fail(exit_code::kReservoirDescription, who + "dTmin is no time above 0 s");
-        pos = dTmin;
     }
-    const std::size_t avg = valueAfter(text, keys.at("UseRunningAvg").name, pos);
-    if (avg != std::string::npos) {
-        std::istringstream in(text.substr(avg));
-        if (!(in >> runningAvg_) || !keys.at("UseRunningAvg").accepted.admits(runningAvg_))
+    if (const std::vector<std::string>* avg = words("UseRunningAvg")) {
+        number("UseRunningAvg", single("UseRunningAvg", *avg), &runningAvg_);
+        if (!keys.at("UseRunningAvg").accepted.admits(runningAvg_))
             fail(exit_code::kReservoirDescription, who + "UseRunningAvg is no count of hours");
     }
-    return file;
+    return file[0];
 }
 
 void Reservoir::checkSubSteps(const std::string& who) {

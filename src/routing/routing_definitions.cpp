@@ -114,12 +114,32 @@ const SectionDefinition& reservoirKeys() {
             {"file", "%s", "file", "", A::described("file name, required"), "",
              "output table of the reservoir or lake"},
             {"V0", "%lf", "V0", "m3", A::atLeast(0.0), "", "stored volume at the start (required)", "", 35},
-            {"C0", "9 numbers", "C0", "", A::described("nine numbers, required"), "",
+            {"C0", "%lf", "C0", "", A::described("nine numbers, required"), "",
              "initial concentrations of the tracers"},
             {"dTmin", "%lf", "dTmin", "s", A::aboveZero(), "60",
              "sub-step of the reservoir balance; not longer than the time step (exit 228)", "", 35},
             {"UseRunningAvg", "%d", "UseRunningAvg", "h", A::atLeast(0.0), "0",
              "window of the running average (whole hours)", "", 35},
+        }};
+    return section;
+}
+
+const SectionDefinition& ruleKeys() {
+    static const SectionDefinition section{
+        "[abstraction_rule_<kind>_<n>]",
+        0,
+        {
+            {"TargetCap", "list", "TargetCap", "m3/s", A::described("one number per rule column"), "none",
+             "the flow at the target plus the delivery never exceeds it (0 or below: no cap)"},
+            {"WeekDays", "list", "WeekDays", "",
+             A::described("one run of the digits 1 (Monday) to 7 (Sunday) per rule column"), "none",
+             "week days on which the rule acts (the window of start_hour and stop_hour)"},
+            {"start_hour", "list", "start_hour", "h", A::described("one whole hour per rule column"), "none",
+             "first hour of the rule's window on its week days"},
+            {"stop_hour", "list", "stop_hour", "h", A::described("one whole hour per rule column"), "none",
+             "last hour of the rule's window on its week days"},
+            {"TableIndex", "%s", "TableIndex", "", A::described("Flow (in any case)"), "none",
+             "the rule columns hold the keys (discharges or volumes) and the key column the rates"},
         }};
     return section;
 }

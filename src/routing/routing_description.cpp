@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/text/number_text.h"
+#include "framework/text/stream_scan.h"
 #include "routing/routing_definitions.h"
 
 const char* const kRoutingKeywords[6] = {"TG", "OL", "SUMTRIB", "ZL", "AL", "SP"};
@@ -52,6 +54,12 @@ std::string wordAt(const std::string& text, std::size_t pos, std::size_t end) {
     return text.substr(pos, stop - pos);
 }
 
+// What stands where a whole number was not found, for the failure entry.
+std::string noWholeNumber(const std::string& text, std::size_t pos, std::size_t end) {
+    const std::string word = wordAt(text, pos, end);
+    return word.empty() ? std::string() : " (\"" + word + "\" is no whole number)";
+}
+
 bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int& value) {
     while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     if (pos >= end) return false;
@@ -82,6 +90,27 @@ bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end,
     return true;
 }
 
+// The values that follow the "=" before `pos` up to the element's next ")"
+// when they are more than the one the key takes ("kh = 6,9": a decimal
+// comma); empty when the key holds one.
+std::vector<std::string> surplusValues(const std::string& text, std::size_t pos, std::size_t end) {
+    const std::size_t eq = text.rfind('=', pos);
+    const std::size_t close = std::min(end, text.find(')', pos));
+    const std::vector<std::string> values = leadingValues(text.substr(eq + 1, close - eq - 1));
+    return values.size() > 1 ? values : std::vector<std::string>();
+}
+
+void refuseSurplus(const RoutingDescription& d, const std::string& element, const char* key, std::size_t pos,
+                   std::size_t end) {
+    const std::vector<std::string> values = surplusValues(d.text, pos, end);
+    if (values.empty()) return;
+    std::string shown;
+    for (const std::string& value : values) shown += (shown.empty() ? "" : " ") + value;
+    fail(d, exit_code::kRoutingDescription,
+         element + ": " + key + " holds " + std::to_string(values.size()) + " values (" + shown +
+             ") where one number belongs (items are separated by commas, a decimal point is \".\")");
+}
+
 // A value of the element checked against its declared key (nan and inf
 // never pass).
 void checkKey(const RoutingDescription& d, const std::string& element, const SectionDefinition& keys, int index,
@@ -107,6 +136,7 @@ void readChannelValues(const RoutingDescription& d, const std::string& element, 
             fail(d, exit_code::kRoutingDescription,
                  name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")" + found);
         }
+        refuseSurplus(d, name, channelKeys().rows[static_cast<std::size_t>(i)].label, pos, end);
         checkKey(d, name, channelKeys(), i, values[i]);
     }
 }
@@ -117,6 +147,29 @@ std::vector<std::size_t> elementsOf(const std::string& text, const char* keyword
     for (std::size_t p = findKeyword(text, keyword, 0); p != std::string::npos; p = findKeyword(text, keyword, p + 1))
         at.push_back(p);
     return at;
+}
+
+// One number of an inflow's mode, its whole word up to a blank or the ")"
+// of the mode: "0.05abc", "0x10" and "0,05" are none (a stream would read
+// 0.05, 0 and 0), nor "5.9" for a whole number.
+void readModeValue(const RoutingDescription& d, const ChannelElement& e, std::istream& rest, const char* format,
+                   ScanTarget target, const std::string& what) {
+    rest.clear();
+    const std::streampos at = rest.tellg();
+    if (scanStream(rest, format, {target}) == 1) {
+        const int next = rest.peek();
+        if (next == std::char_traits<char>::eof() || std::isspace(next) || next == ')') return;
+    }
+    rest.clear();
+    rest.seekg(at);
+    std::string word;
+    rest >> word;
+    word = word.substr(0, word.find(')'));
+    fail(d, exit_code::kInflowError,
+         "inflow " + std::to_string(e.code) + ": " + what +
+             (word.empty() ? std::string(" is missing")
+                           : " holds \"" + word + "\" where " +
+                                 (std::string(format) == "%d" ? "a whole number" : "a number") + " belongs"));
 }
 
 void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t& pos, std::size_t end) {
@@ -130,14 +183,15 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
     if (letters != std::string::npos && letters > 0) e.modeWord.resize(letters);
     if (e.modeWord == "constant") {
         e.mode = kInflowConstant;
-        if (!(rest >> e.constant))
-            fail(d, exit_code::kInflowError, "inflow " + std::to_string(e.code) + ": no value after \"constant\"");
+        readModeValue(d, e, rest, "%lf", &e.constant, "the value after \"constant\"");
         checkKey(d, "ZL " + std::to_string(e.code), inflowKeys(), 0, e.constant);
     } else if (e.modeWord == "extern") {
         e.mode = kInflowExtern;
-        if (!(rest >> e.file >> e.row >> e.column))
+        if (!(rest >> e.file))
             fail(d, exit_code::kInflowError,
                  "inflow " + std::to_string(e.code) + ": \"extern\" needs a file name, a row and a column");
+        readModeValue(d, e, rest, "%d", &e.row, "the row after the file name of \"extern\"");
+        readModeValue(d, e, rest, "%d", &e.column, "the column after the row of \"extern\"");
         if (e.file.size() > kMaxInflowFileName)
             fail(d, exit_code::kInflowError,
                  "the file name of inflow " + std::to_string(e.code) + " is longer than " +
@@ -148,9 +202,17 @@ void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t&
         fail(d, exit_code::kInflowError,
              "the modus \"" + e.modeWord + "\" is not supported for inflow " + std::to_string(e.code));
     }
-    const std::streamoff used =
-        rest.eof() ? static_cast<std::streamoff>(end - eq - 1) : static_cast<std::streamoff>(rest.tellg());
-    pos = eq + 1 + static_cast<std::size_t>(used);
+    rest.clear();
+    const std::streampos at = rest.tellg();
+    const std::size_t used = at == std::streampos(-1) ? end - eq - 1 : static_cast<std::size_t>(at);
+    pos = eq + 1 + used;
+    // Nothing more belongs to the mode: "constant 0,05" is no 0 and a comma.
+    const std::size_t close = std::min(end, d.text.find(')', pos));
+    const std::vector<std::string> more = leadingValues(d.text.substr(pos, close > pos ? close - pos : 0));
+    if (!more.empty())
+        fail(d, exit_code::kInflowError,
+             "inflow " + std::to_string(e.code) + ": mode \"" + e.modeWord + "\" holds the further value \"" + more[0] +
+                 "\" (items are separated by commas, a decimal point is \".\")");
 }
 
 }  // namespace
@@ -196,6 +258,28 @@ const std::vector<std::string>& descriptionKeys() {
     return keys;
 }
 
+std::vector<DescriptionItem> descriptionItems(const std::string& text) {
+    static const char* const separators = " \t,;(";
+    const std::string body = text.substr(0, text.rfind(')'));
+    struct Key {
+        std::size_t start, equals;
+    };
+    std::vector<Key> keys;
+    for (std::size_t equals = body.find('='); equals != std::string::npos; equals = body.find('=', equals + 1)) {
+        const std::size_t end = equals == 0 ? std::string::npos : body.find_last_not_of(" \t", equals - 1);
+        const std::size_t before = end == std::string::npos ? std::string::npos : body.find_last_of(separators, end);
+        keys.push_back({end == std::string::npos ? equals : before == std::string::npos ? 0 : before + 1, equals});
+    }
+    std::vector<DescriptionItem> items;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::size_t valueEnd = i + 1 < keys.size() ? keys[i + 1].start : body.size();
+        const std::string key = trimBlanks(body.substr(keys[i].start, keys[i].equals - keys[i].start));
+        const std::size_t from = keys[i].equals + 1;
+        items.push_back({key, from < valueEnd ? body.substr(from, valueEnd - from) : std::string()});
+    }
+    return items;
+}
+
 void parseDescription(RoutingDescription& d) {
     const std::string& text = d.text;
     {
@@ -203,15 +287,24 @@ void parseDescription(RoutingDescription& d) {
         const std::size_t end = elementEnd(text, pos + 2);
         pos += 2;
         if (!readInteger(text, pos, end, d.tgCode))
-            fail(d, exit_code::kRoutingDescription, "no subbasin code after \"TG\"");
-        if (!readAfterEquals(text, pos, end, d.tgArea) || !readAfterEquals(text, pos, end, d.areaDivisor))
+            fail(d, exit_code::kRoutingDescription, "no subbasin code after \"TG\"" + noWholeNumber(text, pos, end));
+        const std::string tg = "TG " + std::to_string(d.tgCode);
+        for (double* value : {&d.tgArea, &d.areaDivisor}) {
+            if (readAfterEquals(text, pos, end, *value)) {
+                refuseSurplus(d, tg, subbasinLineKeys().rows[value == &d.tgArea ? 0 : 1].label, pos, end);
+                continue;
+            }
+            const std::size_t eq = text.find('=', pos);
             fail(d, exit_code::kRoutingDescription,
-                 "the TG line needs the area [km2] and the area divisor, each after an \"=\"");
-        checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 0, d.tgArea);
+                 "the TG line needs the area [km2] and the area divisor, each after an \"=\"" +
+                     (eq < end ? "; \"" + wordAt(text, eq + 1, end) + "\" stands where a number belongs"
+                               : std::string()));
+        }
+        checkKey(d, tg, subbasinLineKeys(), 0, d.tgArea);
         if (!(d.areaDivisor > 0.0))
             fail(d, exit_code::kUnknownSubbasin,
                  "the area divisor must be above 0 (is " + std::to_string(d.areaDivisor) + ")");
-        checkKey(d, "TG " + std::to_string(d.tgCode), subbasinLineKeys(), 1, d.areaDivisor);
+        checkKey(d, tg, subbasinLineKeys(), 1, d.areaDivisor);
         if (countOccurrences(text, "TG") > 1)
             fail(d, exit_code::kRoutingDescription, "a description holds one TG element");
     }
@@ -223,7 +316,8 @@ void parseDescription(RoutingDescription& d) {
             std::size_t pos = start + keyword.size();
             const std::size_t end = elementEnd(text, pos);
             if (!readInteger(text, pos, end, e.code))
-                fail(d, exit_code::kRoutingDescription, std::string("no ") + what + " after \"" + keyword + "\"");
+                fail(d, exit_code::kRoutingDescription,
+                     std::string("no ") + what + " after \"" + keyword + "\"" + noWholeNumber(text, pos, end));
             readRest(e, pos, end);
             readChannelValues(d, keyword, e.code, pos, end, e.values);
             into.push_back(e);
@@ -239,7 +333,8 @@ void parseDescription(RoutingDescription& d) {
             int code = 0;
             if (!readInteger(text, at, codesEnd, code))
                 fail(d, exit_code::kRoutingDescription,
-                     "SUMTRIB " + std::to_string(e.code) + ": no subbasin code after an \"&\"");
+                     "SUMTRIB " + std::to_string(e.code) + ": no subbasin code after an \"&\"" +
+                         noWholeNumber(text, at, codesEnd));
             if (static_cast<int>(e.furtherCodes.size()) == kMaxFurtherCodes)
                 fail(d, exit_code::kUnknownSubbasin,
                      "SUMTRIB " + std::to_string(e.code) + " joins more than " + std::to_string(kMaxFurtherCodes + 1) +
@@ -257,7 +352,9 @@ void parseDescription(RoutingDescription& d) {
             std::size_t pos = start + 2;
             const std::size_t end = elementEnd(text, pos);
             if (!readInteger(text, pos, end, e.number) || e.number < 1)
-                fail(d, exit_code::kRoutingDescription, std::string("no number (1 or more) after \"") + keyword + "\"");
+                fail(d, exit_code::kRoutingDescription,
+                     std::string("no number (1 or more) after \"") + keyword + "\" but \"" +
+                         wordAt(text, start + 2, end) + "\"");
             e.text = text.substr(pos, end - pos);
             (keyword[0] == 'A' ? d.al : d.sp).push_back(e);
         }

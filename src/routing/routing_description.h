@@ -81,6 +81,17 @@ struct DescriptionError {
 };
 void parseDescription(RoutingDescription& description);
 
+// The "key = value" items of an element (a reservoir's text behind its
+// number) in their order: each key with the text of its value, from behind
+// its "=" to the key of the next item or to the ")" that closes the
+// element. Blanks, tabs, commas and ";" separate the items, so they may
+// stand in any order: "file = sp.txt, V0 = 1e6, C0 = 0 0 0 0 0 0 0 0 0".
+struct DescriptionItem {
+    std::string key;
+    std::string value;
+};
+std::vector<DescriptionItem> descriptionItems(const std::string& text);
+
 // The keys a description may hold beside the channel values (channelKeys):
 // those of the TG line, the inflow's "mode", the items of an abstraction
 // from a file and of a reservoir.

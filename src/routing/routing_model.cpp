@@ -119,17 +119,28 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
     std::string line;
     if (!readLine(cursor.stream, line)) line.clear();
     std::istringstream values(line);
-    if (scanStream(values, "%lf%lf%lf%d", {&p.qmin, &p.qmax, &p.intervals, &p.nSub}) != 4)
-        fatal(exit_code::kControlFileError,
-              "values for min/max specific discharge and/or discharge and time interval splitting   \nnot found in "
-              "control file");
+    const SectionDefinition& head = routingHeadLines();
+    {
+        // Each value its whole word: "20abc" or "24.5" sub-intervals are none.
+        const char* const formats[] = {"%lf", "%lf", "%lf", "%d"};
+        const ScanTarget targets[] = {&p.qmin, &p.qmax, &p.intervals, &p.nSub};
+        for (int i = 0; i < 4; ++i) {
+            std::string found;
+            if (scanValueOrWord(values, formats[i], targets[i], found)) continue;
+            const ValueDefinition& range = head.rows[0];
+            failWithEntry(diagnostics, exit_code::kControlFileError,
+                          "FATAL: values for min/max specific discharge and/or discharge and time interval splitting  "
+                          " \nnot found in control file; ",
+                          definedPlace(head.section, head.firstLine, range), " holds \"", found,
+                          "\" where a number belongs; accepted: ", acceptedText(range));
+        }
+    }
     // The ladder of the w-q tables is log-spaced from qmin to qmax.
     if (!(p.qmin > 0.0) || !(p.qmax > p.qmin) || !(p.intervals >= 1.0) || p.intervals > 100000.0 || p.nSub < 1)
         failWithEntry(diagnostics, exit_code::kControlFileError,
                       "FATAL: [routing_model]: the water-level/discharge tables need ",
                       "0 < qmin < qmax, at least one interval and at least one sub-interval; read qmin = ", p.qmin,
                       ", qmax = ", p.qmax, ", intervals = ", p.intervals, ", sub-intervals = ", p.nSub);
-    const SectionDefinition& head = routingHeadLines();
     int descriptors = 0;
     readSectionRows(cursor, {{head, "discharge statistic", &p.statisticFile, &p.statisticCode},
                              {head, "observed file", &p.observedFile},
@@ -140,9 +151,11 @@ void RoutingModel::readSectionHead(RoutingParameters& p) {
         int code = 0, column = 0;
         for (auto [name, target] : {std::pair{"descriptor subbasin", &code}, std::pair{"descriptor column", &column}}) {
             const ValueDefinition& value = comparisonLines().at(name);
-            if (scanStream(pair, value.format, {target}) != 1)
-                fatal(exit_code::kControlFileError,
-                      std::string("error reading a ") + value.label + " in routing model");
+            std::string found;
+            if (!scanValueOrWord(pair, value.format, target, found))
+                failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error reading a ", value.label,
+                              " in routing model; [routing_model] line ", head.lineOf("column descriptors") + i + 1,
+                              " holds \"", found, "\" where a whole number belongs");
         }
         const int index = indexOf(code);
         if (index == 0)

@@ -1,13 +1,17 @@
 #include "routing/rule_table.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/calendar.h"
 #include "framework/text/text_format.h"
+#include "framework/text/value_definition.h"
+#include "routing/routing_definitions.h"
 
 namespace {
 
@@ -113,7 +117,7 @@ void RuleTable::readRows(const Source& source) {
             source.fail("the control file ends after " + std::to_string(r - 1) + " of " + std::to_string(n) + " rows");
         if (!numbersOf(line, numbers, bad))
             source.fail("row " + std::to_string(r) + " holds \"" + bad + "\", which is no number");
-        if (static_cast<int>(numbers.size()) < k + 1)
+        if (static_cast<int>(numbers.size()) != k + 1)
             source.fail("row " + std::to_string(r) + " holds " + std::to_string(numbers.size()) + " numbers, not " +
                         std::to_string(k + 1));
         keys_[static_cast<std::size_t>(r)] = numbers[0];
@@ -130,21 +134,33 @@ void RuleTable::readRuleKeys(const Source& source) {
     weekDays_.assign(static_cast<std::size_t>(k) + 1, -1);
     startHour_ = weekDays_;
     stopHour_ = weekDays_;
+    const SectionDefinition& declared = ruleKeys();
     while (nextLine(source.in, line)) {
         if (line.find('[') != std::string::npos || line.find_first_not_of(" \t") == std::string::npos) break;
         const char* keys[] = {"TargetCap", "WeekDays", "start_hour", "stop_hour", "TableIndex"};
         int which = -1;
         for (int j = 0; j < 5 && which < 0; ++j)
-            if (line.find(keys[j]) != std::string::npos) which = j;
-        if (which < 0) continue;
+            if (line.find(declared.at(keys[j]).name) != std::string::npos) which = j;
+        // A misspelt key ("Weekdays", "Start_hour") would leave its rule
+        // without window or cap: it is named with the nearest key.
+        if (which < 0) {
+            warnUnknownKeys(source.diagnostics, source.section, line, declared);
+            continue;
+        }
         const std::size_t eq = line.find('=');
         const std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
         if (which == 4) {
-            flowIndex_ = rest.find("Flow") != std::string::npos;
+            readTableIndex(source, rest);
             continue;
         }
         if (!numbersOf(rest, numbers, bad))
             source.fail(std::string(keys[which]) + " holds \"" + bad + "\", which is no number");
+        // One value per rule column: more were written with a decimal comma
+        // or belong to no column.
+        if (static_cast<int>(numbers.size()) > k)
+            source.fail(std::string(keys[which]) + " holds " + std::to_string(numbers.size()) + " values for " +
+                        std::to_string(k) + (k == 1 ? " rule column" : " rule columns") +
+                        " (blanks or commas separate them, a decimal point is \".\")");
         for (int i = 1; i <= k && i <= static_cast<int>(numbers.size()); ++i) {
             const double v = numbers[static_cast<std::size_t>(i - 1)];
             if (which == 0) {
@@ -158,6 +174,19 @@ void RuleTable::readRuleKeys(const Source& source) {
             target[static_cast<std::size_t>(i)] = static_cast<int>(v);
         }
     }
+}
+
+void RuleTable::readTableIndex(const Source& source, const std::string& text) {
+    // The one word "Flow", in any case; any other word would read the table
+    // the other way round without a word.
+    std::istringstream words(text);
+    std::string word;
+    words >> word;
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "flow")
+        source.fail("TableIndex holds \"" + word + "\"; accepted: " + ruleKeys().at("TableIndex").accepted.describe());
+    flowIndex_ = true;
 }
 
 void RuleTable::requireRatesNotNegative(const Source& source) const {

@@ -40,8 +40,11 @@ public:
     // section's name line: the head line, then (rows > 0) the table and its
     // keyword lines. Returns the row count of the head line; for a count of
     // 0 or less nothing more is read. A head line without a number or with a
-    // word, a table that ends early or holds a word, days out of order or
-    // outside 1..365: FATAL naming the section, throws exit_code::kBadRuleSection.
+    // word, a table that ends early or holds a word, a row or keyword line
+    // with more values than columns, days out of order or outside 1..365, a
+    // TableIndex other than Flow: FATAL naming the section, throws
+    // exit_code::kBadRuleSection. A line of none of the keys (ruleKeys()) gets
+    // a WARNING naming the nearest key.
     int read(std::istream& in, const std::string& section, DiagnosticsStream* diagnostics);
 
     bool empty() const { return rows_ == 0; }
@@ -86,6 +89,8 @@ private:
     int readHead(const Source& source);
     void readRows(const Source& source);
     void readRuleKeys(const Source& source);
+    // "TableIndex = Flow" (the word in any case); another word ends the run.
+    void readTableIndex(const Source& source, const std::string& text);
     void requireRatesNotNegative(const Source& source) const;
     // The volumes [m3] must not descend from row to row (equal volumes make
     // a step of the release): the search for the row below a volume

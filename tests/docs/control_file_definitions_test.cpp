@@ -58,6 +58,7 @@ const std::vector<const SectionDefinition*>& declaredSections() {
                                                                    &inflowKeys(),
                                                                    &abstractionValues(),
                                                                    &reservoirKeys(),
+                                                                   &ruleKeys(),
                                                                    &evapotranspirationSection(),
                                                                    &interceptionSection(),
                                                                    &snowCanopyGridLines(),

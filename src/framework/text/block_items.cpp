@@ -12,13 +12,6 @@
 #include "framework/text/stream_scan.h"
 #include "framework/text/string_helpers.h"
 
-bool looksNumeric(const std::string& text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i < text.size() && text[i] == '.') ++i;
-    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-}
-
 void readEntryCodeAndName(DiagnosticsStream& log, const std::string& text, const char* table, int position,
                           int exitCode, int& code, std::string& name) {
     std::istringstream words(text);

@@ -15,10 +15,6 @@
 
 class DiagnosticsStream;
 
-// True when the text begins like a number (a digit, or a sign or point and a
-// digit), so that it is meant as a value and not as a word.
-bool looksNumeric(const std::string& text);
-
 // The leading code and name of a table entry (block or line): the first word
 // must be a whole number, the second word is the name (cut at a "{" that follows
 // it directly). A first word that is not a whole number ends the run with

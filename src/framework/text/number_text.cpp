@@ -1,5 +1,6 @@
 #include "framework/text/number_text.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -44,6 +45,22 @@ bool parseWholeNumber(const std::string& text, int& value) {
     if (end != number.c_str() + number.size() || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+bool looksNumeric(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i < text.size() && text[i] == '.') ++i;
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+std::vector<std::string> leadingValues(const std::string& text) {
+    std::vector<std::string> values;
+    for (const std::string& word : splitList(text)) {
+        if (!looksNumeric(word)) break;
+        values.push_back(word);
+    }
+    return values;
 }
 
 std::vector<std::string> splitList(const std::string& text) {

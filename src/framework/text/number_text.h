@@ -25,6 +25,16 @@ bool parseWholeNumber(const std::string& text, int& value);
 // True when value has no fractional part and fits a 32-bit int.
 bool toWholeNumber(double value, int& whole);
 
+// True when the text begins like a number (a digit, or a sign or point and a
+// digit), so that it is meant as a value and not as a word.
+bool looksNumeric(const std::string& text);
+
+// The values a key's text begins with: its words, separated by blanks,
+// tabs, "," and ";", up to the first that does not look numeric ("0,5
+// fillcode = 0" begins with "0" and "5"). A key that takes one number and
+// begins with two was written with a decimal comma, or lost its separator.
+std::vector<std::string> leadingValues(const std::string& text);
+
 // The non-empty items of a list text, split at kListSeparators.
 std::vector<std::string> splitList(const std::string& text);
 

@@ -4,6 +4,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/text/control_file_cursor.h"
+#include "framework/text/number_text.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
 
 void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section, int line, const ValueDefinition& key,
                      std::istream& value, std::initializer_list<ScanTarget> targets) {
+    value.clear();
+    const std::streampos start = value.tellg();
     std::istringstream conversions(key.format);
     for (const ScanTarget& target : targets) {
         std::string conversion;
@@ -73,6 +76,26 @@ void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section,
                       definedPlace(section, line, key), " holds \"", found, "\" where ",
                       holdsNumber(target) ? "a number" : "a value", " belongs; accepted: ", acceptedText(key));
     }
+    // A "," or ";" that a number follows continues the key's values: "0,5"
+    // is no 0 before a separator but a decimal comma, and "1, 2" for a key
+    // of one value holds one too many.
+    value.clear();
+    if (start == std::streampos(-1) || (value.peek() != ',' && value.peek() != ';')) return;
+    value.get();
+    std::string next;
+    value >> next;
+    if (!looksNumeric(next)) return;
+    value.clear();
+    value.seekg(start);
+    std::string text;
+    std::getline(value, text);
+    const std::vector<std::string> values = leadingValues(text);
+    std::size_t shown = 0;
+    for (const std::string& word : values) shown = text.find(word, shown) + word.size();
+    failWithEntry(
+        diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", definedPlace(section, line, key),
+        " holds ", values.size(), " values \"", trimBlanks(text.substr(0, shown)), "\" where ", targets.size(),
+        (targets.size() == 1 ? " belongs" : " belong"), " (a decimal point is \".\"); accepted: ", acceptedText(key));
 }
 
 void readSectionRows(ControlFileCursor& cursor, std::initializer_list<SectionRow> rows) {

@@ -70,8 +70,12 @@ bool scanValueOrWord(std::istream& in, const char* format, ScanTarget target, st
 // ("%d", "%lf", "%d %s %d", ...) for each target in turn. A number is its
 // whole word, ended by white space, the end of the text, "," or ";":
 // "0abc", "1.5abc" and "2.5" for a whole number are no values, "2.4e1" is 24.
+// A "," or ";" after the last value that a number follows makes more values
+// than the key takes ("defaultValue = 0,5", a decimal comma).
 // Failure: "FATAL: error in control file, <section> line <line> (<key>) holds
-// "<word>" where a number belongs; accepted: <accepted>", exit 17.
+// "<word>" where a number belongs; accepted: <accepted>", or "... holds 2
+// values "0,5" where 1 belongs (a decimal point is "."); accepted: ...",
+// exit 17.
 void readKeyedValues(DiagnosticsStream* diagnostics, const std::string& section, int line, const ValueDefinition& key,
                      std::istream& value, std::initializer_list<ScanTarget> targets);
 
