@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kEvapotranspirationSectionKey = "[evapotranspiration]";
 constexpr const char* kDailySunshineLabel = "SSDTemp";
+constexpr const char* kDaylightLabel = "(daylight steps and phase of the day's relative sunshine)";
 
 }  // namespace
 
@@ -31,12 +32,13 @@ void Evapotranspiration::readStorageSection(const std::string& storageFile, int 
     WarmStartFile file(diagnostics, storageFile, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     if (!file.openForReading(false) || !file.findSection(kEvapotranspirationSectionKey, false)) return;
-    const int counter = file.readWholeNumber("daylight steps of the day");
+    // One line of exactly its two values before its label.
+    const std::vector<double> head = file.readLabelled(kDaylightLabel, 2);
+    const int counter = file.wholeNumber(head[0], "daylight steps of the day");
     if (counter < 0) file.reportMismatch("daylight steps of the day (0 or more)", 0, counter);
-    const int phase = file.readWholeNumber("daylight phase of the day");
+    const int phase = file.wholeNumber(head[1], "daylight phase of the day");
     if (phase != 0 && phase != 1) file.reportMismatch("daylight phase of the day (0 or 1)", 0, phase);
     std::string line;
-    file.readLine(line);
     file.readLine(line);
     const int count = file.listCount(line, kDailySunshineLabel);
     if (count != cells_.count())
@@ -56,8 +58,8 @@ void Evapotranspiration::finishRun(bool& warmStartStarted) {
     WarmStartFile file(diagnostics, storageFileName_, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     file.openForWriting(warmStartStarted);
-    file.print("%s\n%d %d (daylight steps and phase of the day's relative sunshine)\n", kEvapotranspirationSectionKey,
-               state_.ssdCounter, state_.ssdDaylightPhase ? 1 : 0);
+    file.print("%s\n%d %d %s\n", kEvapotranspirationSectionKey, state_.ssdCounter, state_.ssdDaylightPhase ? 1 : 0,
+               kDaylightLabel);
     file.print("%ld\t(cell values of %s)\n", cells_.count(), kDailySunshineLabel);
     cells_.forEach([&](int r, int c) { file.printState(state_.ssdTemp[r][c], '\t'); });
     file.print("\n\n");
