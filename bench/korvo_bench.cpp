@@ -84,7 +84,9 @@ public:
              << methodLine << "\n"
              << "temperature_result.asc\n0\n1.0\ntemperature_stat.txt 0\n999\n2\n0.5\n1e9\n0\n1\n"
              << "-100\n-100\n100\n100\n0\n\n[substance_transport]\n0\n\n"
-             << "[evapotranspiration]\n0\n1440\n\n[soil_model]\n0\n1440\n\n[infiltration_model]\n0\n1440\n\n[routing_"
+             << "[evapotranspiration]\n0\n1440\n\n[snow_model]\n0\n1440\n\n[interception_model]\n0\n1440\n\n[soil_"
+                "model]\n0\n1440\n\n[infiltration_"
+                "model]\n0\n1440\n\n[routing_"
                 "model]\n0\n1440\n";
         const std::string name = directory_ + "/run" + std::to_string(method) + ".ctl";
         std::ofstream(name) << text.str();
@@ -132,6 +134,10 @@ private:
     std::string directory_;
 };
 
+// Whether a model run of a benchmark failed: it measured nothing, and the
+// program ends with a non-zero status.
+bool runFailed = false;
+
 Catchment& catchment() {
     static Catchment instance;
     return instance;
@@ -151,6 +157,7 @@ double runInterpolation(benchmark::State& state, int method, const std::string& 
         try {
             application->init(&diag, 2, argv, 1);
         } catch (int code) {
+            runFailed = true;
             state.SkipWithError(("start-up failed with code " + std::to_string(code)).c_str());
             std::fputs(console.str().c_str(), stderr);
             return 0.0;
@@ -160,6 +167,7 @@ double runInterpolation(benchmark::State& state, int method, const std::string& 
         try {
             benchmark::DoNotOptimize(application->run());
         } catch (int code) {
+            runFailed = true;
             state.SkipWithError(("run failed with code " + std::to_string(code)).c_str());
             std::fputs(console.str().c_str(), stderr);
             return 0.0;
@@ -333,4 +341,10 @@ BENCHMARK(ReadTextGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBinaryGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBinaryGrid)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return runFailed ? 1 : 0;
+}

@@ -323,8 +323,10 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.yll = services.run.yll;
     settings.cellsize = services.run.cellsize;
     settings.nodata = services.run.nodata;
-    settings.start = settings_.start;
-    settings.end = services.period.end;
+    // A start or end written as 0 h of the next day is the step of the day
+    // before, as the step dates are (stepOfItsDay).
+    settings.start = stepOfItsDay(settings_.start, services.period.hourShift);
+    settings.end = stepOfItsDay(services.period.end, services.period.hourShift);
     settings.WriteAsciiGrids = services.run.output.WriteAsciiGrids;
     settings.WriteDoubleGrids = services.run.output.WriteDoubleGrids;
     settings.WriteNetcdfGrids = services.run.output.WriteNetcdfGrids;

@@ -53,6 +53,7 @@ void warnPrefixNamingFolder(DiagnosticsStream* diagnostics, const char* key, con
 
 void ControlFileReader::readOutputAndMeteoSections(const std::string& fileName) {
     cursor.open(fileName, "FATAL: Error opening ");
+    const ControlFileCursor::WithoutModuleName generalSections(cursor);
     readOutputInterval();
     readOutputList();
     cursor.findSection("[coordinates]", true);

@@ -332,6 +332,12 @@ private:
     void takeRowDate();
     void takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* coefficients);
     void checkRowOrder(const std::string& fileName, const MeteoRowBlock::Row& row, RowTrack& last);
+    // The date of the step a row marks, on the day the step belongs to (a
+    // row stamped 0 h without a shift is hour 24 of the day before): the
+    // date of the interpolator's and so of every part's step.
+    StepDate stepDateOf(const MeteoRowBlock::Row& row) const {
+        return stepOfItsDay(row.date(), services.period.hourShift);
+    }
     // The step of a row ends at its hour plus min_to_int_end: beyond hour 24
     // the setting contradicts the stamps of the data (exit 52).
     void checkStepEnd(const std::string& fileName, const MeteoRowBlock::Row& row) const;

@@ -179,7 +179,7 @@ void Interpolator::parseStationValues(const TextFields& fields, int file, double
 }
 
 void Interpolator::takeStationRow(int file, const MeteoRowBlock::Row& row, const double* values) {
-    state_.rowDate[file] = row.date();
+    state_.rowDate[file] = stepDateOf(row);
     std::vector<double>& current = state_.stations[file].values;
     for (int i = 1; i <= state_.stations[file].count; ++i) current[static_cast<std::size_t>(i)] = values[i];
     updateAllValuesEqual(file);
@@ -338,7 +338,7 @@ std::string Interpolator::inputListEndReason() {
 bool Interpolator::inputEndsAfterThisStep() {
     if (endOfInputAnnounced_) return true;
     // At the end date the run ends by itself, and with it every output of the end of the run.
-    if (state_.endOfData || services.currentDate >= services.period.end) return false;
+    if (state_.endOfData || reaches(services.currentDate, services.period.end)) return false;
     if (usesStationFiles()) {
         for (int file = 0; file < parameters_->stationFileCount; ++file) {
             const std::string reason =
@@ -398,7 +398,7 @@ void Interpolator::endProgressEntry() {
 
 bool Interpolator::isStartRow(const MeteoRowBlock::Row& row) {
     if ((row.hour == 0 || row.hour > 23) && row.day == 1) *diagnostics << ".";
-    return row.date() == start_;
+    return sameInstant(row.date(), start_);
 }
 
 // Reads rows of `reader` until the one of the model start date; false when
@@ -550,7 +550,7 @@ void Interpolator::fillStationBuffer(int file) {
 
 void Interpolator::nextStationRow(int file) {
     if (state_.endOfData) return;
-    if (state_.rowDate[file] >= services.period.end) {
+    if (reaches(state_.rowDate[file], services.period.end)) {
         state_.endOfData = 1;
         return;
     }
@@ -578,7 +578,7 @@ void Interpolator::findStartInInputList() {
 }
 
 void Interpolator::takeListRow(const MeteoRowBlock::Row& row, const TextFields& fields) {
-    state_.rowDate[0] = row.date();
+    state_.rowDate[0] = stepDateOf(row);
     const int nameField = 4 + parameters_->additionalColumns[0];
     if (nameField < fields.count()) {
         state_.currentGridFile = fields.text(nameField);
@@ -593,7 +593,7 @@ void Interpolator::takeRowDate() { services.currentDate = state_.rowDate[0]; }
 
 void Interpolator::nextInputListRow() {
     const std::string& fileName = parameters_->stationFileNames[0];
-    if (state_.rowDate[0] >= services.period.end) {
+    if (reaches(state_.rowDate[0], services.period.end)) {
         state_.endOfData = 1;
         inputList_.close();
         return;
@@ -689,7 +689,7 @@ bool Interpolator::readRegressionRecord(std::istream& in, MeteoRowBlock::Row& ro
 }
 
 void Interpolator::takeRegressionRow(int file, const MeteoRowBlock::Row& row, const double* c) {
-    services.currentDate = row.date();
+    services.currentDate = stepDateOf(row);
     state_.regression[file].intercepts[1] = c[1];
     state_.regression[file].slopes[1] = c[2];
     state_.regression[file].bandLow = c[3];
@@ -816,7 +816,8 @@ void Interpolator::nextRegressionRow(int file) {
     // again even when the data had reached the end date. Method 3 leaves the
     // end to its station file.
     const RowTrack& last = lastRegression_[file];
-    if (file == 1 && parameters_->method != 3 && last.taken && last.date >= services.period.end) state_.endOfData = 1;
+    if (file == 1 && parameters_->method != 3 && last.taken && reaches(last.date, services.period.end))
+        state_.endOfData = 1;
     if (state_.endOfData) return;
     MeteoRowBlock& block = state_.regressionInput[file].rows;
     const MeteoRowBlock::Row* row = nextBlockRow(block, parameters_->regressionFileNames[file],
@@ -889,7 +890,7 @@ void Interpolator::rewindToStart() {
         block.fileEnded = false;
     };
     auto startRowDate = [&](int file) {
-        state_.rowDate[file] = start_;
+        state_.rowDate[file] = stepOfItsDay(start_, services.period.hourShift);
         lastRow_[file].taken = false;
         state_.stationInput[file].nextOffset = state_.stationInput[file].rewindOffset;
         state_.stationInput[file].nextLine = state_.stationInput[file].startLine;

@@ -107,7 +107,6 @@ private:
     void openInputTable(const Context& c, const std::string& what);
     // The output table with its head lines, and its buffered writer.
     void createOutputTable(const Context& c, std::string output);
-    void readFromFile(const std::string& text, std::size_t pos);
     double capAtTarget(double value, double tributaryFlow, const RuleBlend& b) const;
 
     DiagnosticsStream* diagnostics_ = nullptr;

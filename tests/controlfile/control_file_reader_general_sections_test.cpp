@@ -50,6 +50,30 @@ TEST(ControlFileReaderGeneralSections, OutputIntervalValuesAreKeptInRange) {
     }
 }
 
+// A value of the general sections that cannot be read is named with the
+// system's own text, which puts no module name before "not found!", then
+// the section, its line and the word.
+TEST(ControlFileReaderGeneralSections, UnreadableValueIsNamedWithoutAModule) {
+    struct Case {
+        const char* text;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"[output_interval]\nfive\n0\n0\n0\n\n",
+         "error in control file, output control; not found! [output_interval] line 1 holds \"five\" where a "
+         "number belongs"},
+        {"[output_interval]\n5\n0\n0\n0\n\n[output_list]\n0\n[coordinates]\n47.x\n",
+         "error in control file, geographic latitude; not found! [coordinates] line 1 (latitude) holds \"47.x\" "
+         "where a number belongs"},
+    };
+    for (const Case& c : cases) {
+        Reader r(std::string(c.text) + kOtherSections);
+        EXPECT_EQ(r.readGeneralSections(), 17) << c.text;
+        EXPECT_NE(r.console.str().find(c.entry), std::string::npos) << r.console.str();
+        EXPECT_EQ(r.console.str().find("defaults"), std::string::npos) << r.console.str();
+    }
+}
+
 TEST(ControlFileReaderGeneralSections, KeyBlockOfOutputInterval) {
     struct Case {
         const char* what;

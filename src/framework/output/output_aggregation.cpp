@@ -22,11 +22,16 @@ namespace {
 
 bool keepsSums(const GridTableEntry& entry) { return entry.aggregation >= 1 && entry.aggregation <= 8; }
 
+// The period of a sum or mean (aggregation 1..8): "run", "year", "month", "day".
+const char* aggregationPeriod(int aggregation) {
+    static const char* const periods[] = {"run", "year", "month", "day"};
+    return periods[(aggregation - 1) % 4];
+}
+
 // What the grid of a sum or mean holds: "sum of the month", "mean of the run".
 std::string aggregationStatistic(int aggregation) {
-    static const char* const periods[] = {"run", "year", "month", "day"};
     if (aggregation < 1 || aggregation > 8) return std::string();
-    return std::string(aggregation >= 5 ? "mean of the " : "sum of the ") + periods[(aggregation - 1) % 4];
+    return std::string(aggregation >= 5 ? "mean of the " : "sum of the ") + aggregationPeriod(aggregation);
 }
 
 bool sumPeriodEnds(int aggregation, const OutputStep& step) {
@@ -382,7 +387,20 @@ void GridOutputAccumulation::writeEndsOfPeriods(OutputAccumulation& outputs, con
             writeCells(outputs, entry, outputName(maxFileName_, ".max"), "maximum of the run",
                        [&](int, int, std::size_t i) { return maxima_[i]; });
     }
-    if (keepsSums(entry) && sumPeriodEnds(entry.aggregation, step)) writeSumPeriod(outputs, entry, step);
+    if (!keepsSums(entry)) return;
+    if (sumPeriodEnds(entry.aggregation, step)) {
+        writeSumPeriod(outputs, entry, step);
+    } else if (step.endOfRun && stepsSummed_ > 0) {
+        // The run ends inside a year, month or day: a file named for that
+        // period would hold a part of it only, so none is written, and the
+        // log says which.
+        writeEntry(outputs.files().diagnostics(), "WARNING: the run ends before the end of its ",
+                   aggregationPeriod(entry.aggregation), ": the ", aggregationStatistic(entry.aggregation),
+                   " of the grid ", entry.gridName, " (",
+                   outputName(sumFileName_,
+                              aggregationEnding(entry.aggregation, step.date.year, step.date.month, step.date.day)),
+                   ") is not written, ", stepsSummed_, " steps of it were summed");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -394,7 +412,7 @@ OutputAccumulation::OutputAccumulation(GridFiles& files, RequireGrid requireGrid
 OutputStep OutputAccumulation::stepAt(StepDate date, const RunPeriod& period) {
     OutputStep step;
     step.date = date;
-    step.endOfRun = step.date >= period.end;
+    step.endOfRun = reaches(step.date, period.end);
     step.lastStepOfDay = step.date.hour + period.hourShift >= 24.0;
     step.lastStepOfMonth = step.lastStepOfDay && step.date.day >= daysInMonth(step.date.year, step.date.month);
     step.lastStepOfYear = step.lastStepOfMonth && step.date.month == 12;

@@ -28,6 +28,22 @@ long long utcHours(StepDate date) {
 
 bool sameInstant(StepDate a, StepDate b) { return utcHours(a) == utcHours(b); }
 
+bool reaches(StepDate date, StepDate bound) { return date >= bound || sameInstant(date, bound); }
+
+StepDate stepOfItsDay(StepDate stamp, double hourShift) {
+    if (stamp.hour != 0 || hourShift > 0.0 || !isCalendarDate(stamp)) return stamp;
+    StepDate day = stamp;
+    day.hour = 24;
+    if (--day.day >= 1) return day;
+    if (--day.month < 1) {
+        day.month = 12;
+        --day.year;
+    }
+    day.day = daysInMonth(day.year, day.month);
+    // 0 h of 1 January of year 1 has no day before it in the calendar.
+    return day.year >= 1 ? day : stamp;
+}
+
 double interpolateLinear(double x1, double y1, double x2, double y2, double x) {
     if (x2 == x1) return y1;
     return (x - x1) / (x2 - x1) * y2 + (x2 - x) / (x2 - x1) * y1;

@@ -67,4 +67,16 @@ long long utcHours(StepDate date);
 // day and hour 0 of the next are).
 bool sameInstant(StepDate a, StepDate b);
 
+// Whether `date` is `bound` or lies after it, in either spelling of the end
+// of a day (hour 24 of a day is hour 0 of the next): a step reaches the end
+// of the run so.
+bool reaches(StepDate date, StepDate bound);
+
+// The step a data stamp marks, dated on the day it belongs to. A step ends
+// at its stamp plus the shift min_to_int_end [h]; one that ends at 0 h is
+// the last step of the day before, whose sun and day it has: a row stamped
+// 0 h of day d+1 without a shift is hour 24 of day d, so both spellings of
+// that instant give the same step. Every other stamp stays as it is.
+StepDate stepOfItsDay(StepDate stamp, double hourShift);
+
 #endif

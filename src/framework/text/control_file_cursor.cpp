@@ -26,11 +26,11 @@ void ControlFileCursor::refuseToken(std::istream& from, std::streampos at, ScanT
         from.clear();
         from >> word;
     }
-    if (place.empty()) keyNotFound(label, moduleName_);
+    const std::string name = nameInEntries();
+    if (place.empty()) keyNotFound(label, name);
     const bool number = kind != ScanTarget::Kind::Text && kind != ScanTarget::Kind::Char;
-    failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ",
-                  moduleName_, "not found!", place, " holds \"", word, "\" where ", number ? "a number" : "a value",
-                  " belongs");
+    failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ", name,
+                  "not found!", place, " holds \"", word, "\" where ", number ? "a number" : "a value", " belongs");
 }
 
 long long ControlFileCursor::linesBetween(std::streampos from, std::streampos to) {

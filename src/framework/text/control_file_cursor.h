@@ -61,6 +61,24 @@ public:
     // "FATAL: error in control file, <label>; <name>not found!", throws 17.
     [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
 
+    // The name the failure entries of a value put between its label and
+    // "not found!": the module's, or none while a WithoutModuleName lives.
+    std::string nameInEntries() const { return withoutModuleName_ ? std::string() : moduleName_; }
+
+    // While one lives, the failure entries of a value put no module name
+    // between the label and "not found!": the general sections of the
+    // control file belong to no module.
+    class WithoutModuleName {
+    public:
+        explicit WithoutModuleName(ControlFileCursor& cursor) : cursor_(cursor) { cursor_.withoutModuleName_ = true; }
+        ~WithoutModuleName() { cursor_.withoutModuleName_ = false; }
+        WithoutModuleName(const WithoutModuleName&) = delete;
+        WithoutModuleName& operator=(const WithoutModuleName&) = delete;
+
+    private:
+        ControlFileCursor& cursor_;
+    };
+
     // The line of position `at` of `stream` in the section findSection found
     // last, its first line counted as 1, as the failure entries name it.
     long long lineInSection(std::streampos at) { return linesBetween(sectionStart_, at); }
@@ -76,6 +94,7 @@ private:
 
     DiagnosticsStream* const& diagnostics_;
     const std::string& moduleName_;
+    bool withoutModuleName_ = false;  // see WithoutModuleName
     const std::string& fileName_;
     std::string section_;              // the section findSection found last
     std::streampos sectionStart_ = 0;  // the start of its first line

@@ -33,7 +33,7 @@ void readDefinedValue(ControlFileCursor& cursor, const SectionRow& row) {
     std::string found;
     if (!scanValueOrWord(cursor.stream, row.format, row.first, found)) {
         failWithEntry(cursor.diagnostics(), exit_code::kControlFileError, "FATAL: error in control file, ",
-                      definition.label, "; ", cursor.moduleName(), "not found! ",
+                      definition.label, "; ", cursor.nameInEntries(), "not found! ",
                       definedPlace(row.defined->section, row.line, definition), " holds \"", found, "\" where ",
                       holdsNumber(row.first) ? "a number" : "a value",
                       " belongs; accepted: ", acceptedText(definition));

@@ -561,3 +561,48 @@ TEST(OutputAggregation, CopyCellsWhereData) {
         EXPECT_EQ(thrownCode([&] { part.copyCellsWhereData(c.source, c.mask, target); }), c.code)
             << c.source << " " << c.mask;
 }
+
+// A sum of a month is written at the month's last step. A run that ends
+// inside a month writes no file for that part of it and names the grid in a
+// WARNING; an end date spelled as 0 h of the next day is the end of the day
+// before.
+TEST(OutputAggregation, MonthlySumOfARunThatEndsInsideTheMonth) {
+    struct Case {
+        const char* what;
+        StepDate end;
+        std::vector<StepDate> steps;
+        std::vector<std::string> files;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"the run ends on 2 January", {1984, 1, 2, 24}, {{1984, 1, 1, 24}, {1984, 1, 2, 24}}, {}, true},
+        {"the run ends with January",
+         {1984, 1, 31, 24},
+         {{1984, 1, 30, 24}, {1984, 1, 31, 24}},
+         {"temp_198401.sum"},
+         false},
+        {"the end written as 0 h of 1 February",
+         {1984, 2, 1, 0},
+         {{1984, 1, 30, 24}, {1984, 1, 31, 24}},
+         {"temp_198401.sum"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedDiagnostics diag;
+        OutputPart part(diag.stream());
+        part.period.hourShift = 0;
+        part.period.end = c.end;
+        Grid grid = part.newGrid(kFirst);
+        part.registerGrid(5, "temp.grd", grid, nullptr, 0, "temp", 30, 1, 2);
+        for (const StepDate& date : c.steps) {
+            part.currentDate = date;
+            part.accumulateOutputGrids(5, 1, false);
+        }
+        EXPECT_EQ(part.writtenFiles(), c.files);
+        const std::string warning =
+            "the run ends before the end of its month: the sum of the month of the grid temp "
+            "(temp_198401.sum) is not written, 2 steps of it were summed";
+        EXPECT_EQ(diag.console().find(warning) != std::string::npos, c.warned) << diag.console();
+    }
+}
