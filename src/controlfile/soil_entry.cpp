@@ -437,9 +437,6 @@ double SoilEntry::getParM(int layer) const { return values_.Par_m[checkedLayer(l
 double SoilEntry::getAlpha(int layer) const { return values_.alpha[checkedLayer(layer, "alpha of")]; }
 
 const double* SoilEntry::getKsatArray() const { return values_.ksat.empty() ? nullptr : values_.ksat.data(); }
-const double* SoilEntry::getDryHeatCapacity() const {
-    return values_.DryHeatCapacity.empty() ? nullptr : values_.DryHeatCapacity.data();
-}
 const double* SoilEntry::getDryDensity() const {
     return values_.DryDensity.empty() ? nullptr : values_.DryDensity.data();
 }

@@ -138,7 +138,6 @@ public:
     double getAlpha(int layer) const;
     // Per-layer arrays (elements 0..layers); none (null) for a one-line entry.
     const double* getKsatArray() const;
-    const double* getDryHeatCapacity() const;
     const double* getDryDensity() const;
     // ln(KMinFrozenSoil); -20 while the key is not given.
     double getLogKMinFrozen() const { return logKMinFrozenSoil_; }

@@ -54,7 +54,7 @@ void Evapotranspiration::checkTransmissivity() {
     const EvapotranspirationParameters& p = *parameters_;
     // The clear-sky transmissivity a + b cos(...) is raised to a power: it
     // must lie within (0, 1] on every day where the radiation model runs.
-    const bool radiationModel = (p.method == 1 || p.method == 3) && !(grids_.hasRadiation && grids_.hasSunshine);
+    const bool radiationModel = usesRadiationKind(p.kind()) && !(grids_.hasRadiation && grids_.hasSunshine);
     if (!radiationModel || (p.a - std::fabs(p.b) > 0.0 && p.a + std::fabs(p.b) <= 1.0)) return;
     std::ostringstream text;
     text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << p.a

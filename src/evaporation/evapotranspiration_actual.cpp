@@ -77,7 +77,7 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
     if (grids_.glacierSnowEvaporation) grids_.glacierSnowEvaporation[row][col] = 0.0;
     const double g = glacierShare(row, col);
     // The bare-soil potential is a part of the layer's with methods 2 to 4.
-    const bool separateSoilPotential = p.method == 1;
+    const bool separateSoilPotential = p.kind() == EvapotranspirationKind::penmanMonteith;
     if (g < 1.0 && S > 0.0) {
         for (int k = 1; k <= p.layerCount; ++k)
             if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.run.nodata)
@@ -162,7 +162,8 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
     total = 0.0;
     bool vegetated = false;
     // What is left of the potential for the soil with methods 2 to 4.
-    double soilBudget = p.method == 1 ? std::numeric_limits<double>::infinity() : 0.0;
+    double soilBudget =
+        p.kind() == EvapotranspirationKind::penmanMonteith ? std::numeric_limits<double>::infinity() : 0.0;
     for (int k = 1; k <= p.layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
         double& layerValue = grids_.realTranspiration[l][row][col];
@@ -181,7 +182,7 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
                 left = potential - m;
             }
             layerValue = m;
-            if (p.method != 1) soilBudget += std::max(0.0, left);
+            if (p.kind() != EvapotranspirationKind::penmanMonteith) soilBudget += std::max(0.0, left);
         }
         enter(etrRows_[l], layerValue, 0.0);
         total += layerValue;

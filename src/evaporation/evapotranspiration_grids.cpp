@@ -25,11 +25,12 @@ Grid Evapotranspiration::bindRequired(const std::string& name) {
 void Evapotranspiration::bindInputGrids() {
     const EvapotranspirationParameters& p = *parameters_;
     // Which optional inputs the method can use.
-    const bool usesRadiation = p.method == 1 || p.method == 3;
-    const bool usesAir = p.method == 1;
-    const std::string humidityName = p.method == 4 ? "air_humidity_14" : "air_humidity";
-    const std::string vapourName = p.method == 4 ? "vapor_pressure_14" : "vapor_pressure";
-    const bool usesHumidity = p.method == 1 || p.method == 4;
+    const bool usesRadiation = usesRadiationKind(p.kind());
+    const bool usesAir = p.kind() == EvapotranspirationKind::penmanMonteith;
+    const std::string humidityName = p.kind() == EvapotranspirationKind::haude ? "air_humidity_14" : "air_humidity";
+    const std::string vapourName = p.kind() == EvapotranspirationKind::haude ? "vapor_pressure_14" : "vapor_pressure";
+    const bool usesHumidity =
+        p.kind() == EvapotranspirationKind::penmanMonteith || p.kind() == EvapotranspirationKind::haude;
     grids_.hasNetRadiation = usesRadiation && services.findGrid("net_radiation", false) > 0;
     grids_.hasRadiation = usesRadiation && (grids_.hasNetRadiation || services.findGrid("global_radiation", false) > 0);
     grids_.hasSunshine = usesRadiation && services.findGrid("sunshine_duration", false) > 0;
@@ -52,18 +53,21 @@ void Evapotranspiration::bindInputGrids() {
              << "Evapotranspiration requires at least one of the following entities\n"
              << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n"
              << "The grids it takes are " << vapourName << " or " << humidityName
-             << (p.method == 4 ? " (Haude takes the values at 14 h; air_humidity and vapor_pressure do not count)" : "")
+             << (p.kind() == EvapotranspirationKind::haude
+                     ? " (Haude takes the values at 14 h; air_humidity and vapor_pressure do not count)"
+                     : "")
              << ": give one as a name of [meteo_names] or a standard grid.\n"
              << kInputRule;
         fail(text.str(), exit_code::kInputMissing);
     }
 
     grids_.temperature =
-        p.method == 4
+        p.kind() == EvapotranspirationKind::haude
             ? bindRequired("temperature_14")
             : services.run.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "")).grid;
-    grids_.temperatureNight =
-        p.method == 1 && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
+    grids_.temperatureNight = p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0
+                                  ? bindRequired("temperature_night")
+                                  : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
 
     const std::size_t layers = static_cast<std::size_t>(p.layerCount) + 1;
@@ -81,7 +85,7 @@ void Evapotranspiration::bindInputGrids() {
         grids_.z0[i] = bindRequired(withLayer("RoughnessLength", k));
     }
     if (p.layerCount > 1) grids_.landuse[0] = bindRequired("landuse");
-    if (p.method == 1) {
+    if (p.kind() == EvapotranspirationKind::penmanMonteith) {
         grids_.wind = bindRequired("wind_speed");
         grids_.evaporationResistance = bindRequired("SurfaceEvaporationResistance");
     }
@@ -101,8 +105,8 @@ void Evapotranspiration::checkLanduseCells() {
     // Hamon takes its land-use factor from the table position of layer 1,
     // several layers their extinction from the multilayer position: a
     // catchment cell without one would index outside the tables.
-    const bool hamon = p.method == 2;
-    const bool multilayer = p.method == 1 && p.layerCount > 1;
+    const bool hamon = p.kind() == EvapotranspirationKind::hamon;
+    const bool multilayer = p.kind() == EvapotranspirationKind::penmanMonteith && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
     const int count = hamon ? (tables_.landuse ? tables_.landuse[0].getCode() : 0)
@@ -165,9 +169,10 @@ ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, 
 
 void Evapotranspiration::createOwnGrids() {
     const EvapotranspirationParameters& p = *parameters_;
+    // In the order of EvapotranspirationKind.
     static const char* const kMethodTitles[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
                                                 "(HAUDE)_"};
-    const char* methodTitle = kMethodTitles[p.method >= 1 && p.method <= 4 ? p.method : 0];
+    const char* methodTitle = kMethodTitles[static_cast<int>(p.kind())];
     const std::string module = "evapotranspiration";
     layerTerms_.resize(static_cast<std::size_t>(p.layerCount) + 1);
     const auto nameOf = [](const std::string& base, int k) { return k == 0 ? base : layerFileName(base, k); };

@@ -8,6 +8,7 @@
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_stream.h"
+#include "framework/diagnostics/exit_codes.h"
 #include "framework/output/zone_statistic.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/multilayer_landuse_entry.h"
@@ -65,7 +66,7 @@ void Evapotranspiration::prepareStep(StepDate date) {
 
     daylightFraction();
     // Hamon and Haude need no radiation model.
-    if (p.method == 2 || p.method == 4) sun.isNight = 1;
+    if (p.kind() == EvapotranspirationKind::hamon || p.kind() == EvapotranspirationKind::haude) sun.isNight = 1;
     cosZenith.assign(1, 0.0);
     if (!sun.isNight && !(grids_.hasRadiation && grids_.hasSunshine)) {
         // Daylight sub-steps; for steps of several days each falls into the
@@ -92,7 +93,7 @@ void Evapotranspiration::prepareStep(StepDate date) {
     clearSky_.clear();
 
     if (timeStepMinutes < 720.0) updateDailySunshine();
-    if (p.method == 1 && timeStepMinutes > 720.0) {
+    if (p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0) {
         dayAmplitude_ = monthValueOfDay(p.amplitude, date.day, date.month, -15.5, 15.0);
         annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * p.annualVariability;
     }
@@ -226,7 +227,7 @@ void Evapotranspiration::computeCell(int row, int col, std::size_t cell) {
     r.realEvaporation[col] = 0.0;
     r.snowEvaporation[col] = 0.0;
 
-    if (parameters_->method == 1) {
+    if (parameters_->kind() == EvapotranspirationKind::penmanMonteith) {
         penmanMonteithCell(col, cell, x, s, rsn);
         for (int k = 1; k <= parameters_->layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
@@ -381,23 +382,37 @@ double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
     const EvapotranspirationParameters& p = *parameters_;
     const double t = grids_.temperature[row][col];
     const double stepMinutes = timeStepMinutes;
-    if (p.method == 2) {
-        double e = hamonEvaporation(
-            t, sun.daylightShare,
-            monthValueOfDay(p.pec, services.currentDate.day, services.currentDate.month, -15.0, 16.0), stepMinutes);
-        const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
-        if (factor != 1.0)
-            e *= factor;
-        else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
-                 grids_.lakeCodes[row][col] != services.run.nodata)
-            e *= p.hamonCorrectionOpenWater;
-        return e;
+    switch (p.kind()) {
+        case EvapotranspirationKind::hamon: {
+            double e = hamonEvaporation(
+                t, sun.daylightShare,
+                monthValueOfDay(p.pec, services.currentDate.day, services.currentDate.month, -15.0, 16.0), stepMinutes);
+            const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
+            if (factor != 1.0)
+                e *= factor;
+            else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
+                     grids_.lakeCodes[row][col] != services.run.nodata)
+                e *= p.hamonCorrectionOpenWater;
+            return e;
+        }
+        case EvapotranspirationKind::wendling:
+            return wendlingEvaporation(rg, grids_.albedo[row][col], p.fk, t, stepMinutes);
+        case EvapotranspirationKind::haude: {
+            const double rh =
+                grids_.humidity
+                    ? grids_.humidity[row][col]
+                    : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
+            return haudeEvaporation(t, rh, p.fh[services.currentDate.month], stepMinutes);
+        }
+        case EvapotranspirationKind::penmanMonteith:
+        case EvapotranspirationKind::none:
+            break;
     }
-    if (p.method == 3) return wendlingEvaporation(rg, grids_.albedo[row][col], p.fk, t, stepMinutes);
-    const double rh = grids_.humidity
-                          ? grids_.humidity[row][col]
-                          : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
-    return haudeEvaporation(t, rh, p.fh[services.currentDate.month], stepMinutes);
+    // Penman-Monteith runs over the layers and the section refuses any other
+    // number: no formula stands in for a method that is none of these.
+    fail("FATAL: evapotranspiration method " + std::to_string(p.method) +
+             " has no single-layer formula (allowed: 2 Hamon, 3 Wendling, 4 Haude)",
+         exit_code::kSectionValueError);
 }
 
 void Evapotranspiration::finishStep() {

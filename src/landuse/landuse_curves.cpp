@@ -352,10 +352,6 @@ double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) 
                        values_.nFactor.at(index), day);
 }
 
-double LanduseEntry::getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year) {
-    return getNFactorAtDay(log, computeJulianDay(day, month, year));
-}
-
 void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue,
                                        double* levels, int levelCount) const {
     const int startDay = dayOfYear(day, month, year);

@@ -178,12 +178,6 @@ public:
     double getRscAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
         return curveAtDay(LanduseCurve::Rsc, log, d, z, layer, row, column);
     }
-    double getRsInterceptionAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
-        return curveAtDay(LanduseCurve::RsInterception, log, d, z, layer, row, column);
-    }
-    double getRsEvaporationAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
-        return curveAtDay(LanduseCurve::RsEvaporation, log, d, z, layer, row, column);
-    }
     double getZ0AtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
         return curveAtDay(LanduseCurve::Z0, log, d, z, layer, row, column);
     }
@@ -199,12 +193,6 @@ public:
     double getAlbedoAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
         return curveAtDay(LanduseCurve::Albedo, log, d, z, layer, row, column);
     }
-    double getSrStemDiameterAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
-        return curveAtDay(LanduseCurve::SrStemDiameter, log, d, z, layer, row, column);
-    }
-    double getSrResidCovrgAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column) {
-        return curveAtDay(LanduseCurve::SrResidCovrg, log, d, z, layer, row, column);
-    }
     double getRscOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
                         int column) {
         return curveOnDate(LanduseCurve::Rsc, log, day, month, year, z, layer, row, column);
@@ -217,32 +205,13 @@ public:
                                   int column) {
         return curveOnDate(LanduseCurve::RsEvaporation, log, day, month, year, z, layer, row, column);
     }
-    double getZ0OnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row, int column) {
-        return curveOnDate(LanduseCurve::Z0, log, day, month, year, z, layer, row, column);
-    }
     double getLaiOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
                         int column) {
         return curveOnDate(LanduseCurve::LAI, log, day, month, year, z, layer, row, column);
     }
-    double getVcfOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
-                        int column) {
-        return curveOnDate(LanduseCurve::VCF, log, day, month, year, z, layer, row, column);
-    }
-    double getRootDepthOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
-                              int column) {
-        return curveOnDate(LanduseCurve::RootDepth, log, day, month, year, z, layer, row, column);
-    }
     double getAlbedoOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
                            int column) {
         return curveOnDate(LanduseCurve::Albedo, log, day, month, year, z, layer, row, column);
-    }
-    double getSrStemDiameterOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
-                                   int column) {
-        return curveOnDate(LanduseCurve::SrStemDiameter, log, day, month, year, z, layer, row, column);
-    }
-    double getSrResidCovrgOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer, int row,
-                                 int column) {
-        return curveOnDate(LanduseCurve::SrResidCovrg, log, day, month, year, z, layer, row, column);
     }
 
     // Day of the year of a date with the Gregorian February of that year, which
@@ -270,7 +239,6 @@ public:
                                       int row, int column);
     // Permafrost n-factor at a day, between the uncorrected fix points.
     double getNFactorAtDay(DiagnosticsStream& log, int dayOfYear);
-    double getNFactorOnDate(DiagnosticsStream& log, int day, int month, int year);
     // Start values of a cell's "MultipleStartTimes" levels 0..levelCount for a
     // run starting on the date at the elevation [m]: level 0 the forcing
     // threshold already in force, level P the day of fix point P (shifted with
@@ -335,10 +303,6 @@ public:
                    ? values_.ForcingThreshold[i]
                    : -1.0;
     }
-    const std::vector<double>& getAltDepArray() const { return values_.AltDep; }
-    double getAltitudeGradient(int i) const {
-        return inFixPoints(i) && i < static_cast<int>(values_.AltDep.size()) ? values_.AltDep[i] : 0.0;
-    }
     const std::vector<int>& getFixPointDays() const { return values_.JulDays; }
     int getFixPointDay(int i) const {
         return inFixPoints(i) && i < static_cast<int>(values_.JulDays.size()) ? values_.JulDays[i] : -1;
@@ -387,9 +351,6 @@ public:
     void getSrRoughCoeff1(double& a, double& b, double& c) const {
         roughCoefficients(values_.SR_rough_coeff1, a, b, c);
     }
-    void getSrRoughCoeff2(double& a, double& b, double& c) const {
-        roughCoefficients(values_.SR_rough_coeff2, a, b, c);
-    }
     // The table-wide balance days that the reading of the table gives entry 0
     // (the first positive day of the entries, else 1 and 365).
     void setJDVegetationResetForBalance(int day) { values_.JDVegetationResetForBalance = day; }
@@ -399,7 +360,6 @@ public:
     double getNfFreezing() const { return values_.nf_freezing; }
     double getNfThawing() const { return values_.nf_thawing; }
     int getCode() const { return code; }
-    void setCode(int newCode) { code = newCode; }
 
     // ---- What the run changes -------------------------------------------------
 

@@ -29,7 +29,6 @@ public:
     void parseBlock(DiagnosticsStream& log, const std::string& blockText);
 
     int getCode() const { return code; }
-    void setCode(int newCode) { code = newCode; }
     const std::string& getName() const { return name; }
     int getLayerCount() const { return layerCount; }
     // Working code of layer i (land-use table position after the code check),

@@ -65,9 +65,6 @@ public:
     // lies outside x[1]..x[n] or a bracketing node is invalid.
     double evaluateSpline(const double* x, const double* y, const double* y2, int n, double at, double missing) const;
 
-    int latticeRows() const { return latticeRows_; }
-    int latticeColumns() const { return latticeColumns_; }
-
 private:
     DiagnosticsStream* diagnostics_;
     SplineMesh mesh_;

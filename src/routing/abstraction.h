@@ -61,7 +61,6 @@ public:
     double fraction() const { return fraction_; }
     double maximum() const { return maximum_; }
     RuleTable& rules() { return rules_; }
-    const std::string& tableFile() const { return writer_.fileName(); }
 
     // The section's area as its area check adjusted it (threshold and
     // maximum stay the [mm per step] of the description).

@@ -88,7 +88,6 @@ public:
     RoutingFlowArrays& flows() { return state_.flows; }
     const ObservedWindow& observedWindow() const { return state_.window; }
     int observedState() const { return observedState_; }
-    int warmUpCount() const { return warmUpCount_; }
     // The settings of "[routing_model]", read-only after the set-up.
     const RoutingParameters& parameters() const { return *parameters_; }
     // The grids and hand-overs it reads and writes (routing_model_grids.h).

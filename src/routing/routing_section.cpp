@@ -238,11 +238,6 @@ void RoutingSection::writeWqTables() {
     }
 }
 
-int RoutingSection::getMaxStorageElements(int m) const {
-    for (int k = 1; k <= channelCount(); ++k) m = std::max(m, channels_[static_cast<std::size_t>(k)].table.E);
-    return m;
-}
-
 int RoutingSection::bufferLength(int k) const { return nSub_ + channels_[static_cast<std::size_t>(k)].table.E; }
 
 bool RoutingSection::observedValue(int i, double& value) const {

@@ -97,7 +97,6 @@ public:
     // "wq_table.%.3d" / "wq_tabZL.%.3d" per channel in the working directory;
     // a file that cannot be written: FATAL, throws 26.
     void writeWqTables();
-    int getMaxStorageElements(int m) const;
     void bindFlowArrays(RoutingFlowArrays& flows, const ObservedWindow* window, const std::vector<int>* columns);
     void initChannelStorage();
     // The extern inflows of the step (FATAL 39 at the end of a table, 36 on a
@@ -122,7 +121,6 @@ public:
     void setObservedPreset(int flag) { context_.observedPreset = flag; }
     int findTableLevel(int k, double x) const;
     double convertM3sToMm(double Q, double area) const { return Q * 0.06 * dt_ / area; }
-    double convertMmToM3s(double q, double area) const { return q * area * 16.6666667 / dt_; }
     static double mixConcentrations(double c1, double c2, double a1, double a2);
 
     // The section's state text in the warm-start file (routing_state.cpp):
@@ -158,8 +156,6 @@ public:
     // The decay per sub-interval [-] of tracer row t (1..) in the last
     // sub-channel the last step routed.
     double tracerDecay(int t) const { return decay_[static_cast<std::size_t>(t)]; }
-    // Section outflow of sub-interval k of the last step, water row.
-    double sectionOutflow(int k) const { return Y_[static_cast<std::size_t>(k)]; }
     // Positions 1..nSub + E of the buffers of channel k's indices, tracer row m.
     int bufferLength(int k) const;
 

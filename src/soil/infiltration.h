@@ -42,7 +42,6 @@ public:
     void infiltrationStep();
 
     // What the step keeps, reads and writes besides the soil model's.
-    const InfiltrationParameters& infiltrationParameters() const { return infiltration_; }
     const InfiltrationState& infiltrationState() const { return infiltrationState_; }
     const InfiltrationGrids& infiltrationGrids() const { return infiltrationGrids_; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "evaporation/evaporation_test_support.h"
+#include "evaporation/evapotranspiration_parameters.h"
 #include "landuse/multilayer_landuse_entry.h"
 
 using evaporation_test::EvaporationModel;
@@ -19,6 +20,31 @@ struct BadCase {
 };
 
 }  // namespace
+
+// The one table of the method numbers: each number its formula, and a number
+// outside it no formula at all (never the last one of the list, Haude).
+TEST(EvaporationSection, MethodNumbersMapToTheirKind) {
+    using K = EvapotranspirationKind;
+    const struct {
+        int method;
+        K kind;
+        bool singleLayer;
+        bool radiation;
+    } cases[] = {
+        {1, K::penmanMonteith, false, true}, {2, K::hamon, true, false},  {3, K::wendling, true, true},
+        {4, K::haude, true, false},          {0, K::none, false, false},  {5, K::none, false, false},
+        {-4, K::none, false, false},         {44, K::none, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(evapotranspirationKind(c.method), c.kind);
+        EvapotranspirationParameters p;
+        p.method = c.method;
+        EXPECT_EQ(p.kind(), c.kind);
+        EXPECT_EQ(isSingleLayerKind(c.kind), c.singleLayer);
+        EXPECT_EQ(usesRadiationKind(c.kind), c.radiation);
+    }
+}
 
 TEST(EvaporationSection, BadSectionsEndTheRunWithTheirCodeAndEntry) {
     const std::string pecMissing =

@@ -45,7 +45,6 @@ public:
 
     // Observed discharge per column, registered for others to read and fill.
     std::vector<double>& observedValues() { return observedValues_; }
-    const std::string& observedTitle() const { return observedTitle_; }
 
     // 1 - (error variance) / (observed variance) of six sums as above; with
     // biasCorrected the error variance is taken about the mean error.

@@ -267,10 +267,6 @@ void noteRunInput(const std::string& path, const std::string& role, RunFileKind 
     if (RunFiles* run = RunFiles::current()) run->noteInput(path, role, kind);
 }
 
-void noteRunOutput(const std::string& path, const std::string& role) {
-    if (RunFiles* run = RunFiles::current()) run->noteOutput(path, role);
-}
-
 void noteRunGridRead(const void* grid, const std::string& path) {
     if (RunFiles* run = RunFiles::current()) run->noteGridRead(grid, path);
 }

@@ -160,7 +160,6 @@ private:
 // The same for the current run; without one (a part tested on its own)
 // nothing is noted and every path is written as it is.
 void noteRunInput(const std::string& path, const std::string& role, RunFileKind kind = RunFileKind::Other);
-void noteRunOutput(const std::string& path, const std::string& role);
 void noteRunGridRead(const void* grid, const std::string& path);
 // Every file a list file names is an input of the run from its start, read
 // in the time loop or not: the file fileOf gives for the word `field` (from
