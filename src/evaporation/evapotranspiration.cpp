@@ -42,7 +42,7 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     checkLanduseCells();
     checkTransmissivity();
     createOwnGrids();
-    if (parameters_->method == 1 && timeStepMinutes > 720.0) {
+    if (parameters_->kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0) {
         // No cycle has shifted a value yet.
         const double none = std::numeric_limits<double>::quiet_NaN();
         state_.dailyCycle.assign(static_cast<std::size_t>(cells_.count()), {none, none, none, none});
