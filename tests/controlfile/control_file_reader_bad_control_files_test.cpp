@@ -35,10 +35,10 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "error in control file, [model_time]; (EOF)not found!"},
         {"missing values 2 to 4 of [output_interval]",
          "0      warnings off\n1      routed discharge in m3/s\n60     min_to_int_end [min]\n", "", nullptr, "", 17,
-         "error in control file, warning switch; defaultsnot found! [output_interval] line 2 holds "
+         "error in control file, warning switch; not found! [output_interval] line 2 holds "
          "\"WriteAsciiGrids\" where a number belongs"},
         {"missing value 4 of [output_interval]", "60     min_to_int_end [min]\n", "", nullptr, "", 17,
-         "error in control file, min_to_int_end; defaultsnot found! [output_interval] line 4 holds "
+         "error in control file, min_to_int_end; not found! [output_interval] line 4 holds "
          "\"WriteAsciiGrids\" where a number belongs"},
         {"missing end year", "2001   end year", "", nullptr, "", 17,
          "error in control file, end year in ; defaultsnot found! [model_time] line 8 (end year) holds \"[zone_grid]\" "
@@ -81,7 +81,7 @@ TEST(ControlFileReaderBadControlFiles, EndTheRunWithOneFatalEntry) {
          "NCols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 1 1\n1 1 1\n", 22,
          "could not recognise file format (ascii, float or double) for input/bad.asc"},
         {"zone grid header without a number", "zones.asc   subbasins", "bad.asc", "bad.asc", "ncols 3\nnrows two\n", 22,
-         "error reading input/bad.asc"},
+         "error reading input/bad.asc: header line 2 (nrows) holds \"two\" where a whole number belongs"},
         {"zone grid of no rows", "zones.asc   subbasins", "bad.asc", "bad.asc",
          "ncols 3\nnrows 0\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n", 22,
          "the header of input/bad.asc gives no usable grid geometry (ncols 3, nrows 0, xllcorner 0, yllcorner 0, "

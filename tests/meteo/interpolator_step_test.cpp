@@ -486,6 +486,8 @@ TEST(MeteoStep, ProgressLineEveryLogIntervalSteps) {
         // of 24 h: stamped 0, at the start of the day).
         const int hour = 24 - static_cast<int>(t.shift) % 25;
         model.settings.start.hour = model.settings.end.hour = hour;
+        // The shift is known when the first row is read, as in a run.
+        model.settings.intervalMinutes = t.shift * 60.0;
         std::string rows;
         for (int day = 1; day <= 5; ++day)
             rows += "2020 1 " + std::to_string(day) + " " + std::to_string(hour) + " 10 20 30\n";
