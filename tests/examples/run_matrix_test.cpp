@@ -1636,10 +1636,13 @@ Halves balanceHalves(std::string control) {
         replaceOnce(halves.first, "14     end day", "6      end day");
         replaceOnce(halves.second, "1      start day", "7      start day");
     }
-    // The snowfall summed over the run: the deposition methods scale it by
-    // the deposition index.
-    for (std::string* half : {&halves.first, &halves.second})
+    // The snowfall and rainfall summed over the run: with the deposition
+    // methods the snow cover receives more than the precipitation.
+    for (std::string* half : {&halves.first, &halves.second}) {
         replaceOnce(*half, "snowfall.asc   snowfall grid [mm]\n23", "snowfall.asc   snowfall grid [mm]\n13");
+        if (half->find("  deposition_index  1") != std::string::npos)
+            replaceOnce(*half, "rain.asc       rainfall grid [mm]\n0", "rain.asc       rainfall grid [mm]\n13");
+    }
     // The runoff of the second half summed over it in one row (statistic
     // mode 4, the interval its steps): its 3 decimals bound the period's
     // runoff [mm], not each step's.
@@ -1819,18 +1822,22 @@ korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balan
         }
     }
 
-    // The deposition methods scale each step's snowfall s by the cell's
-    // deposition index D: the snow cover receives s (1 + D), of which s D
-    // comes from outside the cell's precipitation.
+    // The deposition methods raise a cell's precipitation input by D times
+    // the snowfall of the step's first call (D the cell's deposition index;
+    // the night part of a daily step), and the calls of the step share the
+    // raised input out as snow and rain (in the day part some of the
+    // deposited water falls as rain). What the snow cover received beyond
+    // the interpolated precipitation is its snowfall and rainfall less that
+    // precipitation (the snow model reads "precipitation": the interception
+    // runs after it).
     const std::string standardGrids = controlSection(control, "standard_grids");
-    if (const std::size_t at = standardGrids.find("  deposition_index  1"); at != std::string::npos) {
-        const std::size_t from = standardGrids.rfind('\n', at) + 1;
-        const korvo_test::water_balance::Values index = korvo_test::water_balance::textGrid(
-            second.file(standardGrids.substr(from, at - from)), catchment.cellCount);
+    if (standardGrids.find("  deposition_index  1") != std::string::npos) {
+        EXPECT_FALSE(korvo_test::water_balance::timeStep(control).interceptionFirst);
         const korvo_test::water_balance::Values snowfall = catchment.grid(second.file("output/snowfall.sum"));
+        const korvo_test::water_balance::Values rainfall = catchment.grid(second.file("output/rain.sum"));
+        const korvo_test::water_balance::Values precipitation = catchment.grid(second.file("output/precipitation.sum"));
         for (std::size_t k = 0; k < catchment.cellCount; ++k)
-            if (const int z = catchment.zone(k); z > 0 && index[k] > -9999.0)
-                outside.snow[z] += snowfall[k] * index[k] / (1.0 + index[k]);
+            if (const int z = catchment.zone(k); z > 0) outside.snow[z] += snowfall[k] + rainfall[k] - precipitation[k];
     }
 
     // Routing switch 2: the channel OL 1 below the upper main valley takes
@@ -1974,12 +1981,6 @@ struct BalanceFault {
     const char* fault;
 };
 const BalanceFault kBalanceFaults[] = {
-    {{"SnowEnergyBalanceSlidesDeposition", "SnowDegreeDaySlidesDeposition", "SnowDegreeDayDeposition",
-      "SnowEnergyBalanceDeposition", "SnowTemperatureWindDeposition", "SnowTemperatureWindSlidesDeposition"},
-     "the deposition methods scale the snowfall by the deposition index and leave the raised precipitation in its "
-     "grid for the parts after the snow model: with snowfall in the period the subbasins miss 1.4 to 100 mm x cells "
-     "(the catchment 3,900 to 4,050 m3) beyond the deposited snow s D/(1 + D) the check takes in, so some of it is "
-     "counted twice or lost"},
     {{"WarmStartGlacierAndCanopySnow", "ForestOnGlaciersCanopySnow", "ForestOnGlaciersCanopySnowSnowMethodMelt"},
      "snow held in the canopy over partly glacierised cells, with the snow survey of 7 March and the glacier "
      "evaluation of 10 March both in the checked half: the check's terms for the survey and for the fractions that "

@@ -74,6 +74,41 @@ TEST(SnowStep, DepositionRaisesThePrecipitationInputOnce) {
     }
 }
 
+// A daily step in a night and a day part: the night call deposits D times
+// its snowfall of the whole step's precipitation, and both parts share the
+// raised input out as snow and rain. The snow cover receives exactly the
+// raised precipitation input (snowfall plus rainfall), which is what the
+// deposited water must be booked as: a night of snow and a day of rain
+// raise the input by D x P, though the snowfall of the step is only the
+// night's share of it.
+TEST(SnowStep, DepositionOfASplitStepIsTheRaiseOfTheInput) {
+    struct Case {
+        double night, day;  // temperatures [degC]
+        double raised;      // precipitation input after the step [mm]
+        bool snowAndRain;   // the step falls partly as snow, partly as rain
+    };
+    for (const Case& c : {Case{-5.0, 10.0, 2.6, true}, Case{-5.0, -5.0, 2.6, false}}) {
+        SCOPED_TRACE("night " + std::to_string(c.night) + ", day " + std::to_string(c.day));
+        SnowRun m;
+        m.add("deposition_index", 0.3);
+        SnowSection section = SnowSection().method(10);
+        section.stepMinutes = 1440;
+        ASSERT_EQ(m.start(section.text()), 0) << m.console();
+        m.add("temperature", c.day);
+        m.add("temperature_night", c.night);
+        m.add("precipitation", 2.0);
+        m.step(24, 10, 1);
+        for (int col = 1; col <= 3; ++col) {
+            const double snowfall = m.value("snow_fraction", col), rainfall = m.value("rain_fraction", col);
+            EXPECT_NEAR(m.value("precipitation", col), c.raised, 1e-12) << "column " << col;
+            EXPECT_NEAR(snowfall + rainfall, c.raised, 1e-12) << "column " << col;
+            EXPECT_NEAR(m.value("snow_storage_total", col) + m.value("snowcover_outflow", col), c.raised, 1e-12)
+                << "column " << col;
+            EXPECT_EQ(snowfall > 0.0 && rainfall > 0.0, c.snowAndRain) << "column " << col;
+        }
+    }
+}
+
 TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
     SnowRun m;
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();
