@@ -124,6 +124,10 @@ TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
          grid + "(fillcode) holds \"0.5\" where a number belongs; accepted: 0, 1 or 2"},
         {"defaultValue = 1.5", "defaultValue = 1.5abc",
          grid + "(defaultValue) holds \"1.5abc\" where a number belongs; accepted: -1e+18..1e+18"},
+        // A decimal comma makes two values, of which the first was taken.
+        {"defaultValue = 1.5", "defaultValue = 0,5",
+         grid + "(defaultValue) holds 2 values \"0,5\" where 1 belongs (a decimal point is \".\"); accepted: "
+                "-1e+18..1e+18"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1abc", output + "1abc\" where a number belongs; accepted: 0 or 1"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1.5", output + "1.5\" where a number belongs; accepted: 0 or 1"},
     };

@@ -85,6 +85,14 @@ TEST(EvaporationSection, BadSectionsEndTheRunWithTheirCodeAndEntry) {
         {29, "0", 10, "FATAL: the scale height of the daily temperature amplitude in [evapotranspiration] is 0 m"},
         // The transmissivity 0.9 + 0.2 cos(...) exceeds 1 in winter.
         {28, "0.9 0.2", 10, "FATAL: the clear-sky transmissivity a + b cos(day) of [evapotranspiration] (a = 0.9"},
+        // The cloudiness statistics code is its whole word, never the
+        // number it starts with.
+        {32, "cloud_stat.txt 2001abc", 17,
+         "FATAL: error in control file, [evapotranspiration] line 32 (cloudiness statistic) holds \"2001abc\" where a "
+         "whole statistics code belongs"},
+        {32, "cloud_stat.txt 2001.5", 17,
+         "FATAL: error in control file, [evapotranspiration] line 32 (cloudiness statistic) holds \"2001.5\" where a "
+         "whole statistics code belongs"},
     };
     for (const BadCase& c : cases) {
         EvaporationModel m;

@@ -77,6 +77,10 @@ TEST(EvaporationStorage, WhatIsReadAndWritten) {
         {"a sunshine below 0", std::string(section).replace(section.find("0.25"), 4, "-0.1"), 1, 0.5, 71},
         {"a phase that is neither 0 nor 1", std::string(section).replace(section.find("3 1"), 3, "3 2"), 1, 0.5, 71},
         {"a sunshine that is no number", std::string(section).replace(section.find("0.75"), 4, "nan"), 1, 0.5, 71},
+        // The head line holds exactly its two values: a number put in front
+        // of it made the count the phase and the phase the rest of the line.
+        {"a number in front of the head line", std::string(section).replace(section.find("3 1"), 3, "2 1 1"), 1, 0.5,
+         71},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -169,6 +169,18 @@ TEST(ExampleCatchment, TwoOutputsNeverShareAFile) {
         {"two grid outputs",
          {{"\ntemperature_night.asc\n0      write code: none", "\ntemperature.asc\n371    write code"}},
          "is also the output file ./temperature.asc (output of the grid temperature"},
+        {"the diagnostics file over the runoff table",
+         {},
+         "the output file ./runoff_stat.txt (statistics table) is also the output file ./runoff_stat.txt (diagnostics "
+         "file) of this run",
+         "catchment.ctl -diagfile:./runoff_stat.txt"},
+        {"two reservoir tables",
+         {{"SP 1 (file = lake.txt", "SP 1 (file = reservoir.txt"}},
+         "the output file ./reservoir.txt (table of reservoir 1) is also the output file ./reservoir.txt (table of "
+         "reservoir 2) of this run"},
+        {"the point output over a statistics table",
+         {{"filename = stations.txt;", "filename = runoff_stat.txt;"}},
+         "is also the output file ./runoff_stat.txt (statistics table) of this run"},
     };
     for (const Case& c : cases) {
         korvo_test::TempDir dir;

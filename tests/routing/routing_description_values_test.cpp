@@ -22,6 +22,8 @@ const std::string kChannel = channelValues(1, 1, 5, 5, 1, 30, 30, 0.01, 1000, 1)
 const std::string kTg = RoutingHead().text() + "TG 1 (AE = 1, AT = 1)\n";
 const std::string kNineZeros = "0 0 0 0 0 0 0 0 0";
 const std::string kReservoirRule = "[abstraction_rule_reservoir_1]\n1\n0 1\n";
+// A dated table of two value columns [m3/s] behind one header line.
+const std::string kInflowTable = "inflow\nyy mm dd hh a b\n2020 1 1 0 1 2\n2020 1 1 1 1 2\n2020 1 1 2 1 2\n";
 
 std::string reservoir(const std::string& items) { return kTg + "SP 1 (" + items + ")\n\n" + kReservoirRule; }
 
@@ -62,9 +64,9 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
          "inflow 1: the value after \"constant\" holds \"0,05\" where a number belongs"},
         {kTg + "ZL 1 (mode = constant 0.05 0.07) " + kChannel + "\n\n", 42,
          "inflow 1: mode \"constant\" holds the further value \"0.07\""},
-        {kTg + "ZL 1 (mode = extern q.txt 1 5.9) " + kChannel + "\n\n", 42,
+        {kTg + "ZL 1 (mode = extern {q} 1 5.9) " + kChannel + "\n\n", 42,
          "inflow 1: the column after the row of \"extern\" holds \"5.9\" where a whole number belongs"},
-        {kTg + "ZL 1 (mode = extern q.txt 1abc 5) " + kChannel + "\n\n", 42,
+        {kTg + "ZL 1 (mode = extern {q} 1abc 5) " + kChannel + "\n\n", 42,
          "inflow 1: the row after the file name of \"extern\" holds \"1abc\" where a whole number belongs"},
         // Channel values and the TG line: "kh = 6,9" is no 6.
         {kTg + "OL 2 (kh = 6,9, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1)\n\n", 38,
@@ -93,7 +95,7 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
         {abstraction + "1 0.5 2 none)\n\n", 38, "holds the unit \"none\""},
         {abstraction + "1 0.5 2)\n\n", 38,
          "abstraction 1: mode extern needs a threshold, a fraction, a maximum and a unit (mm or m3/s)"},
-        {kTg + "AL 1 (mode = from_file input_file = q.txt column = 1.5 output = al.txt)\n\n", 38,
+        {kTg + "AL 1 (mode = from_file input_file = {q} column = 1.5 output = al.txt)\n\n", 38,
          "the column holds \"1.5\""},
         // Rule sections: more values than columns, TableIndex.
         {kTg + "SP 1 (file = sp1.txt V0 = 1 C0 = " + kNineZeros + ")\n\n[abstraction_rule_reservoir_1]\n2\n0 0\n" +
@@ -106,8 +108,14 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
     };
     for (const Case& c : cases) {
         RoutingFixture f({1, 2, 3});
-        EXPECT_EQ(f.start(c.text), c.code) << c.text << "\n" << f.console();
-        EXPECT_EQ(countOf(f.console(), c.entry), 1) << c.text << "\n" << f.console();
+        // {q}: a table of inflows that exists, so that only the word on the
+        // line can end the run (a column 5 or 1 of it would be read).
+        korvo_test::writeFile(f.dir.file("q.txt"), kInflowTable);
+        std::string text = c.text;
+        const std::size_t q = text.find("{q}");
+        if (q != std::string::npos) text.replace(q, 3, f.dir.file("q.txt"));
+        EXPECT_EQ(f.start(text), c.code) << text << "\n" << f.console();
+        EXPECT_EQ(countOf(f.console(), c.entry), 1) << text << "\n" << f.console();
     }
 }
 
@@ -128,7 +136,9 @@ TEST(RoutingDescriptionValues, ReservoirItemsAreReadByTheirKey) {
     };
     for (const Case& c : cases) {
         RoutingFixture f({1, 2});
-        ASSERT_EQ(f.start(reservoir(c.items)), -1) << c.items << "\n" << f.console();
+        const int code = f.start(reservoir(c.items));
+        EXPECT_EQ(code, -1) << c.items << "\n" << f.console();
+        if (code != -1) continue;  // every case is judged, not only those up to the first refused
         const Reservoir& sp = f.routing->section(1).reservoir(1);
         EXPECT_EQ(sp.volume(), c.volume) << c.items;
         EXPECT_EQ(sp.dTmin(), c.dTmin) << c.items;

@@ -151,6 +151,12 @@ TEST(SnowStorage, GlacierOutflowThatIsNoNumber) {
         {count + "1\t7\t0.1(TG code and Qice_slr value)\n",
          "line 3: the line \"(TG code and Qice_slr value)\" holds 3 values before its label, it takes 2"},
         {count + "1\t0.1\n", "line 3: \"1\t0.1\" where the line \"(TG code and Qice_slr value)\" belongs"},
+        // ... also where every line behind it is whole: the outflow was 7
+        // and the run went on.
+        {count + "1\t7\t0.1(TG code and Qice_slr value)\n1\t0.1(TG code and Qfirn_slr value)\n1\t0.1(TG code and "
+                 "Qsnow_slr value)\n2\t0.1(TG code and Qice_slr value)\n2\t0.1(TG code and Qfirn_slr value)\n2\t0.1(TG "
+                 "code and Qsnow_slr value)\n",
+         "line 3: the line \"(TG code and Qice_slr value)\" holds 3 values before its label, it takes 2"},
     };
     for (const Case& c : cases) {
         SnowRun m;
