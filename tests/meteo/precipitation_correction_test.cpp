@@ -188,6 +188,37 @@ TEST(PrecipitationCorrection, GridModeCorrectsEachStepsAmountsOnce) {
     }
 }
 
+// An interpolated precipitation grid corrected in grid mode (the wind is a
+// grid of 2 m/s: factor 1.2): a day without any valid amount keeps the
+// grid of the day before, which the correction then raises once from the
+// interpolated amounts, as on that day, never by the square of the factor.
+TEST(PrecipitationCorrection, GridModeKeptInterpolatorStepDoesNotDrift) {
+    Correction x;
+    x.interpolator("precipitation", stationFile("2020 1 1 24 10 20 30\n2020 1 2 24 " + number(kMissing) + " " +
+                                                number(kMissing) + " " + number(kMissing) + "\n2020 1 3 24 5 5 5\n"));
+    TestGrid wind(kRows, kColumns, 2.0);
+    GridTableEntry& entry = x.model.table().entry(20);
+    entry.gridName = entry.fileName = "wind_speed";
+    entry.grid = wind.grid();
+    entry.firstRow = 1;
+    entry.lastRow = kRows;
+    x.build();
+    ASSERT_EQ(x.code, 0) << x.model.diag.console();
+    ASSERT_TRUE(x.part->worksOnGrids());
+    Interpolator& precipitation = *x.interpolators[1];
+    const double interpolated[] = {10.0, 10.0, 5.0};  // at row 2, column 1 (station 1 the nearest)
+    for (int day = 1; day <= 3; ++day) {
+        SCOPED_TRACE(day);
+        x.model.table().inPlaceAdjustments.restore();  // as the run does before each step
+        if (day > 1) precipitation.advanceStep();
+        precipitation.interpolateStep(StepDate{2020, 1, day, 24});
+        EXPECT_EQ(precipitation.getResultGrid()[2][1], interpolated[day - 1]);
+        x.part->correctGrid();
+        EXPECT_DOUBLE_EQ(precipitation.getResultGrid()[2][1], 1.2 * interpolated[day - 1]);
+    }
+    entry = GridTableEntry();
+}
+
 // Switched off: nothing is bound, nothing changes, even without any grid.
 TEST(PrecipitationCorrection, SwitchedOffDoesNothing) {
     Correction x;
