@@ -144,12 +144,20 @@ public:
 
     Evapotranspiration& model() { return *model_; }
 
+    // The potential evapotranspiration of a day, after the temperatures of
+    // the day before got back their values before the daily cycle, as the
+    // run does before every step.
+    void potentialStep(int day) {
+        grids_.registry()->inPlaceAdjustments.restore();
+        model_->computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+    }
+
     // One daily step of the whole vertical column, a storm every second day.
     void verticalStep(int day) {
         const double rain = day % 2 == 0 ? 30.0 : 2.0;
         Grid p = grids_.grid("precipitation");
         for (int r = 1; r <= kSize; ++r) std::fill(&p[r][1], &p[r][kSize] + 1, rain);
-        model_->computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+        potentialStep(day);
         model_->computeSnowEvaporation(StepDate{2020, 6, day, 24});
         interception_->timeStep(StepDate{2020, 6, day, 24});
         soil_model_->timeStep(StepDate{2020, 6, day, 24});
@@ -165,11 +173,13 @@ public:
     double verticalBytesPerCell() const { return bytesPerCell() + 8.0 + 14 * 8.0 + 348.0 + 10 * 8.0; }
 
     // Bytes the step reads and writes per cell: the inputs (two temperatures
-    // read and written), "SSDTemp" read and written, six vegetation grids
-    // per layer and the results of every layer and of the cell.
+    // read and written, and kept aside before the daily cycle and put back
+    // before the next step: 4 reads, 4 writes), "SSDTemp" read and written,
+    // six vegetation grids per layer and the results of every layer and of
+    // the cell.
     double bytesPerCell() const {
-        const int reads = 9 + 6 * layers_ + (layers_ > 1 ? 1 + (layers_ - 1) : 0);
-        const int writes = 2 + 1 + 3 * (layers_ + 1) + 5;
+        const int reads = 9 + 4 + 6 * layers_ + (layers_ > 1 ? 1 + (layers_ - 1) : 0);
+        const int writes = 2 + 4 + 1 + 3 * (layers_ + 1) + 5;
         return 8.0 * (reads + writes);
     }
 
@@ -195,7 +205,7 @@ void PenmanMonteithStep(benchmark::State& state) {
     Catchment catchment(layers);
     int day = 1;
     for (auto _ : state) {
-        catchment.model().computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+        catchment.potentialStep(day);
         day = day % 30 + 1;
     }
     const double cellSteps = static_cast<double>(kSize) * kSize * static_cast<double>(state.iterations());

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <sstream>
 
 #include "evaporation/penman_monteith.h"
@@ -42,11 +41,6 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     checkLanduseCells();
     checkTransmissivity();
     createOwnGrids();
-    if (parameters_->kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0) {
-        // No cycle has shifted a value yet.
-        const double none = std::numeric_limits<double>::quiet_NaN();
-        state_.dailyCycle.assign(static_cast<std::size_t>(cells_.count()), {none, none, none, none});
-    }
     sigmaStep_ = penman_monteith::kStefanBoltzmann * timeStepMinutes / 60.0;
 }
 

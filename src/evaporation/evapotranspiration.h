@@ -160,7 +160,7 @@ private:
     void takeRows(int row);
     // On the row taken by takeRows.
     void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
-    void penmanMonteithCell(int col, std::size_t cell, double x, double s, double rsn);
+    void penmanMonteithCell(int col, double x, double s, double rsn);
     // The night (0) and day (1) part of the step in the cell: what the
     // vegetation layers share of each (the air, its saturation deficit, net
     // radiation [mm per step]), for the parts long enough to count.
@@ -170,9 +170,10 @@ private:
         bool computed[2] = {};
     };
     // Steps over 12 h: the day's and night's temperature [degC] of the cell
-    // apart by the daily cycle, once from each step's values
-    // (EvapotranspirationState::dailyCycle).
-    void applyDailyCycle(int col, std::size_t cell, double x);
+    // apart by the daily cycle. The grids hold the shifted values for the
+    // rest of the step only (InPlaceAdjustments): each step shifts its own
+    // values once.
+    void applyDailyCycle(int col, double x);
     StepParts stepParts(int col, double s, double rsn);
     // Potential transpiration, interception and soil evaporation [mm per step]
     // of every vegetation layer of the cell, top down, into the rows and the
@@ -238,6 +239,7 @@ private:
     int solarHour_ = 0;
     double sigmaStep_ = 0.0;
     double dayAmplitude_ = 0.0;
+    bool dailyCycleThisStep_ = false;  // the temperatures of this step are not shifted yet
     double annualTerm_ = 0.0;
     double logTau_ = 0.0;
     // The grids of the cell step at the row of the current run (null where a

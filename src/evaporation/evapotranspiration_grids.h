@@ -20,9 +20,11 @@ struct EvapotranspirationGrids {
 
     // "corr_temperature" (else "temperature"; method 4 "temperature_14")
     // [degC]; "temperature_night" [degC] for method 1 with steps over 12 h,
-    // else the same grid. Read, and with that daily step rewritten: the day
-    // cycle raises the day's temperature and lowers the night's by the
-    // day's amplitude (evaporation, snow and soil then take the two parts).
+    // else the same grid. Read, and with that daily step rewritten for the
+    // rest of the step (the run puts the values before back,
+    // InPlaceAdjustments): the day cycle raises the day's temperature and
+    // lowers the night's by the day's amplitude (evaporation, snow and soil
+    // then take the two parts).
     Grid temperature = nullptr, temperatureNight = nullptr;
     // Per layer 1..L, read: "landuse<k>" (positions in the land-use table),
     // "leaf_area_index<k>" [-], "vegetation_coverage_degree<k>" [-],

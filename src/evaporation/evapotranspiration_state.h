@@ -1,11 +1,9 @@
 // The state of the evapotranspiration model: what the run carries from one
 // step to the next. On steps shorter than 12 h the day's relative sunshine
 // with its count and phase goes to the warm-start file
-// (evapotranspiration_storage.cpp); the daily cycle's values start anew.
+// (evapotranspiration_storage.cpp).
 #ifndef KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
 #define KORVO_EVAPORATION_EVAPOTRANSPIRATION_STATE_H
-
-#include <vector>
 
 #include "framework/grids/grid.h"
 
@@ -17,19 +15,6 @@ struct EvapotranspirationState {
     // Daylight steps summed so far, and whether the day's daylight phase runs.
     int ssdCounter = 0;
     bool ssdDaylightPhase = false;
-
-    // Penman-Monteith on steps over 12 h, per model cell in the order of
-    // the cells: the day's and the night's temperature [degC] as the cell
-    // held them before the daily cycle of the last step, and what the cycle
-    // made of them. A temperature grid that nobody wrote anew since (a
-    // standard grid, a step at which the interpolator keeps its grid) still
-    // holds the shifted value: the cycle then starts from the value before
-    // it, so that it shifts each step's temperature once and never adds up
-    // over the days.
-    struct DailyCycleCell {
-        double dayBefore = 0.0, dayAfter = 0.0, nightBefore = 0.0, nightAfter = 0.0;
-    };
-    std::vector<DailyCycleCell> dailyCycle;
 };
 
 #endif

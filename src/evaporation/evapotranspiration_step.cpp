@@ -9,6 +9,7 @@
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/exit_codes.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/output/zone_statistic.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/multilayer_landuse_entry.h"
@@ -96,6 +97,13 @@ void Evapotranspiration::prepareStep(StepDate date) {
     if (p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0) {
         dayAmplitude_ = monthValueOfDay(p.amplitude, date.day, date.month, -15.5, 15.0);
         annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * p.annualVariability;
+        // The day's and the night's temperature as their writers left them
+        // (a grid kept from an earlier step or read once at the start as
+        // well): the run puts them back before the next step, so that the
+        // cycle never shifts a value twice.
+        InPlaceAdjustments& adjusted = services.run.gridRegistry->inPlaceAdjustments;
+        dailyCycleThisStep_ = adjusted.keep(grids_.temperature, cells_);
+        if (grids_.temperatureNight != grids_.temperature) adjusted.keep(grids_.temperatureNight, cells_);
     }
 }
 
@@ -228,7 +236,7 @@ void Evapotranspiration::computeCell(int row, int col, std::size_t cell) {
     r.snowEvaporation[col] = 0.0;
 
     if (parameters_->kind() == EvapotranspirationKind::penmanMonteith) {
-        penmanMonteithCell(col, cell, x, s, rsn);
+        penmanMonteithCell(col, x, s, rsn);
         for (int k = 1; k <= parameters_->layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
@@ -253,38 +261,24 @@ void Evapotranspiration::computeCell(int row, int col, std::size_t cell) {
     addCell(cloudinessRow_, col, zone, r.cloudiness[col]);
 }
 
-void Evapotranspiration::penmanMonteithCell(int col, std::size_t cell, double x, double s, double rsn) {
+void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double rsn) {
     const CellRows& r = rows_;
-    if (timeStepMinutes > 720.0) applyDailyCycle(col, cell, x);
+    if (timeStepMinutes > 720.0 && dailyCycleThisStep_) applyDailyCycle(col, x);
     r.potTranspiration[0][col] = 0.0;
     r.potInterception[0][col] = 0.0;
     r.realTranspiration[0][col] = 0.0;
     evaporateLayers(col, stepParts(col, s, rsn));
 }
 
-void Evapotranspiration::applyDailyCycle(int col, std::size_t cell, double x) {
+void Evapotranspiration::applyDailyCycle(int col, double x) {
     // Warmer by day, cooler by night, by the amplitude of the day scaled with
     // the radiation ratio and elevation.
     const CellRows& r = rows_;
-    double& day = r.temperature[col];
-    double& night = r.temperatureNight[col];
-    // A value that still holds what the last step's cycle made of it was not
-    // written anew: the cycle starts again from the value before it (one
-    // grid for both parts is one value).
-    EvapotranspirationState::DailyCycleCell& last = state_.dailyCycle[cell];
-    const bool twoGrids = &day != &night;
-    if (day == last.dayAfter) day = last.dayBefore;
-    if (twoGrids && night == last.nightAfter) night = last.nightBefore;
-    last.dayBefore = day;
-    last.nightBefore = night;
-
     const double z = r.elevation[col];
     const double decay = amplitudeDecay_.get({z}, [&] { return std::exp(-z / parameters_->amplitudeScaleHeight); });
     const double dy = decay * x * dayAmplitude_;
-    day += (parameters_->dayFraction + annualTerm_) * dy;
-    night -= (parameters_->nightFraction - annualTerm_) * dy;
-    last.dayAfter = day;
-    last.nightAfter = night;
+    r.temperature[col] += (parameters_->dayFraction + annualTerm_) * dy;
+    r.temperatureNight[col] -= (parameters_->nightFraction - annualTerm_) * dy;
 }
 
 Evapotranspiration::StepParts Evapotranspiration::stepParts(int col, double s, double rsn) {

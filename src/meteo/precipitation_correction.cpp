@@ -7,6 +7,7 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/diagnostics/failure_code.h"
 #include "framework/grids/catchment_cells.h"
+#include "framework/grids/grid_registry.h"
 #include "framework/grids/grid_table_entry.h"
 #include "framework/text/section_rows.h"
 #include "meteo/correction_definitions.h"
@@ -238,6 +239,10 @@ void PrecipitationCorrection::connect() {
 void PrecipitationCorrection::correctGrid() {
     if (parameters_->doIt == 0 || !grids_.precipitation) return;
     connect();
+    // The amounts as their writer left them (a grid kept from an earlier
+    // step or read once at the start as well): the run puts them back
+    // before the next step, so that no amount is corrected twice.
+    if (!services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_)) return;
     const auto valid = [&](const Interpolator* source, double v) {
         return source ? v >= -source->parameters().nodataBound : hasData(v, services.run.nodata);
     };

@@ -12,7 +12,8 @@ class Interpolator;
 
 struct PrecipitationCorrectionGrids {
     // "precipitation" [mm/step] of the interpolator, rewritten in grid mode
-    // (every cell times its factor); in station mode the precipitation
+    // (every cell times its factor, for the rest of the step: the run puts
+    // the amounts before back, InPlaceAdjustments); in station mode the precipitation
     // interpolator's current station values [mm/step] and, with an
     // elevation regression, its coefficients are rewritten instead.
     Grid precipitation = nullptr;

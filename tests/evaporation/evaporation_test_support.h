@@ -143,10 +143,15 @@ public:
     }
     int create(const Section& section, int stepMinutes = 1440) { return create(section.text(1, stepMinutes)); }
 
-    // The submodel's step for the step ending at hour:00 of day.month.2020.
+    // The submodel's step for the step ending at hour:00 of day.month.2020,
+    // after the grids adjusted in place in the step before got their values
+    // back as in a run (beginStep alone: a test then writes what a writer of
+    // the step writes).
     void step(int hour, int day, int month) {
+        beginStep();
         model->computePotentialEvapotranspiration(StepDate{2020, month, day, hour});
     }
+    void beginStep() { table_.registry()->inPlaceAdjustments.restore(); }
 
     // The diagnostics-file entries of `level` (line ends as ";").
     std::vector<std::string> entries(int level) const { return diag.entries(level); }

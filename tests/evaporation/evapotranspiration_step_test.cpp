@@ -83,12 +83,13 @@ TEST(EvaporationStep, DailyPenmanMonteithWithDayAndNightParts) {
     EXPECT_NEAR(m.value("pot_transpiration0", 1), transpiration + soil, 1e-12);
 }
 
-// The daily cycle shifts each step's temperatures once. Cell 1 holds the
-// same grid values all along (a standard grid, or an interpolator that
-// keeps its grid): every day it shows the one shift of the first day and
-// never drifts. Cell 2 gets fresh values on the second day and none on the
-// third: the shift starts from the fresh values, and the kept day shows
-// what the second day showed.
+// The daily cycle shifts each step's temperatures once, for that step. Cell
+// 1 holds the same grid values all along (a standard grid, or an
+// interpolator that keeps its grid): before every step it holds them
+// unshifted, and every day it shows the one shift of the first day. Cell 2
+// gets fresh values on some days and none on others: the shift starts from
+// the fresh values, a kept day shows what the day before showed, and fresh
+// values that equal what the cycle made of the last ones are shifted too.
 TEST(EvaporationStep, DailyCycleShiftsEachStepsTemperatureOnce) {
     EvaporationModel m;
     m.add("sunshine_duration", 0.5);
@@ -96,26 +97,60 @@ TEST(EvaporationStep, DailyCycleShiftsEachStepsTemperatureOnce) {
     const double dy = 0.6 * 6.0;  // the same radiation ratio every day
     struct Day {
         int day;
-        double freshDay, freshNight;  // cell 2's new values, or NAN (kept)
-        double day2, night2;          // what cell 2 then holds
+        double freshDay, freshNight;   // cell 2's new values, or NAN (kept)
+        double before2, beforeNight2;  // what cell 2 holds before the cycle
+        double day2, night2;           // and after it
     };
     const Day days[] = {
-        {16, NAN, NAN, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy},
-        {17, 25.0, 11.0, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
-        {18, NAN, NAN, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
-        {19, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy},
+        {16, NAN, NAN, 20.0, 20.0, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy},
+        {17, 25.0, 11.0, 25.0, 11.0, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
+        {18, NAN, NAN, 25.0, 11.0, 25.0 + 0.6 * dy, 11.0 - 0.4 * dy},
+        {19, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy, 20.0 + 0.6 * dy, 20.0 - 0.4 * dy, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy},
+        {20, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy, 20.0 + 1.8 * dy, 20.0 - 1.2 * dy},
+        {21, NAN, NAN, 20.0 + 1.2 * dy, 20.0 - 0.8 * dy, 20.0 + 1.8 * dy, 20.0 - 1.2 * dy},
     };
     for (const Day& d : days) {
         SCOPED_TRACE(d.day);
+        m.beginStep();
         if (!std::isnan(d.freshDay)) {
             m.at("temperature", 2) = d.freshDay;
             m.at("temperature_night", 2) = d.freshNight;
         }
+        EXPECT_EQ(m.at("temperature", 1), 20.0);
+        EXPECT_EQ(m.at("temperature_night", 1), 20.0);
+        EXPECT_EQ(m.at("temperature", 2), d.before2);
+        EXPECT_EQ(m.at("temperature_night", 2), d.beforeNight2);
         m.step(24, d.day, 7);
         EXPECT_EQ(m.at("temperature", 1), 20.0 + 0.6 * dy);
         EXPECT_EQ(m.at("temperature_night", 1), 20.0 - 0.4 * dy);
         EXPECT_NEAR(m.at("temperature", 2), d.day2, 1e-12);
         EXPECT_NEAR(m.at("temperature_night", 2), d.night2, 1e-12);
+    }
+}
+
+// A constant night temperature of 5 degC as a standard grid (cell 1, never
+// written again) over two weeks of daily steps: every step starts from 5
+// degC and shifts it once, exactly as where a writer gives 5 degC afresh
+// every day (cell 2), and the potential evapotranspiration of the two
+// cells stays the same.
+TEST(EvaporationStep, ConstantNightTemperatureStaysConstantOverTheDays) {
+    EvaporationModel m;
+    m.add("sunshine_duration", 0.5);
+    m.add("temperature_night", 5.0);
+    ASSERT_EQ(m.create(Section()), 0) << m.diag.console();
+    for (int day = 1; day <= 14; ++day) {
+        SCOPED_TRACE(day);
+        m.beginStep();
+        m.at("temperature", 2) = 20.0;
+        m.at("temperature_night", 2) = 5.0;
+        EXPECT_EQ(m.at("temperature", 1), 20.0);
+        EXPECT_EQ(m.at("temperature_night", 1), 5.0);
+        m.step(24, day, 7);
+        EXPECT_EQ(m.at("temperature", 1), m.at("temperature", 2));
+        EXPECT_EQ(m.at("temperature_night", 1), m.at("temperature_night", 2));
+        EXPECT_LT(m.at("temperature_night", 1), 5.0);
+        EXPECT_GT(m.at("temperature_night", 1), 5.0 - 6.0);
+        EXPECT_EQ(m.value("pot_transpiration0", 1), m.value("pot_transpiration0", 2));
     }
 }
 

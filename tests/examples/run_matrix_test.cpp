@@ -823,6 +823,30 @@ void stationModeRefitsTheRegression(const std::string& output) {
     EXPECT_GT(sums[0], 1.02 * sums[1]);
 }
 
+// A standard precipitation grid of 2 mm a day that the under-catch
+// correction raises in every step: on the last day (14 March) every cell
+// holds 2 mm times the factor of that day's wind w [m/s] alone (rain 1.05 +
+// 0.02 w, snow 1.2 + 0.1 w), not the factors of the days before multiplied
+// up (2.1, 2.205, 2.315 mm after one, two and three calm days of rain).
+void standardPrecipitationCorrectedOncePerDay(const std::string& output) {
+    namespace wb = korvo_test::water_balance;
+    const wb::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const wb::Values precipitation = wb::textGrid(output + "precipitation.asc", catchment.cellCount);
+    const wb::Values wind = wb::textGrid(output + "wind.asc", catchment.cellCount);
+    std::size_t cells = 0, rain = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ++cells;
+        const double factor = precipitation[k] / 2.0, w = wind[k];
+        const bool isRain = std::fabs(factor - (1.05 + 0.02 * w)) < 1e-12;
+        const bool isSnow = std::fabs(factor - (1.2 + 0.1 * w)) < 1e-12;
+        EXPECT_TRUE(isRain || isSnow) << "cell " << k << ": " << precipitation[k] << " mm at " << w << " m/s";
+        rain += isRain;
+    }
+    EXPECT_GT(cells, 0u);
+    EXPECT_GT(rain, 0u);  // it rains on some cells that day
+}
+
 // The lake (SP 1) stands above its rule table (whose last row is 88000 m3
 // and 0.01 m3/s) the whole run and releases more than the last row gives:
 // the release continues along the table's last slope.
@@ -1457,10 +1481,7 @@ const std::vector<Variant> kVariants = {
      meteoAsStandardGrid("precipitation", "# Precipitation [mm/day]", "# Global radiation", "2",
                          "   writecode = 31   outname = precipitation.asc") +
          Edits{kPrecipitationCorrectionWithWind},
-     "the correction multiplies a precipitation grid that no part writes afresh each step again in every step "
-     "(the corrections compound): with a rain factor of 1.05 a standard grid of 2 mm a day reads 2.1, 2.205 and "
-     "2.315 mm on cells after one, two and three days of rain; the variant stays skipped until the correction "
-     "keeps what it corrected"},
+     nullptr, Kind::Run, standardPrecipitationCorrectedOncePerDay},
     {"LanduseLineFormAndDynamicPhenology",
      "the crop in the line form of the land-use table, the grassland, the forest, its understorey and the lake's "
      "land use by dynamic phenology 1, 2, 3 and 4 (their growing seasons opened by forcing sums)",

@@ -830,12 +830,20 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
 }
 
 // The control file of a balance run: binary double grids, the state grids
-// at its end (write code 3) and the precipitation, the real
-// evapotranspiration and the glacier's melt as sums over the run (13).
+// at its end (write code 3) and the precipitation (an interpolator's or a
+// standard grid), the real evapotranspiration and the glacier's melt as
+// sums over the run (13).
 inline void writeBalanceGrids(std::string& control) {
     writeDoubleStateGrids(control);
-    for (const char* grid : {"precipitation.asc\n31", "etr.asc\n23", "firn_melt.asc  firn melt grid [mm]\n33",
-                             "ice_melt.asc   ice melt grid [mm]\n33"}) {
+    // A precipitation that no interpolator makes is a standard grid with its
+    // write code on its line.
+    const std::string standardPrecipitation = "writecode = 31   outname = precipitation.asc";
+    if (const std::size_t at = control.find(standardPrecipitation); at != std::string::npos)
+        control.replace(at, standardPrecipitation.size(), "writecode = 13   outname = precipitation.asc");
+    else
+        replaceOnce(control, "precipitation.asc\n31", "precipitation.asc\n13");
+    for (const char* grid :
+         {"etr.asc\n23", "firn_melt.asc  firn melt grid [mm]\n33", "ice_melt.asc   ice melt grid [mm]\n33"}) {
         std::string runSum = grid;
         runSum.replace(runSum.size() - 2, 2, "13");
         replaceOnce(control, grid, runSum);

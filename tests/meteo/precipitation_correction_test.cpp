@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/diagnostics/failure_code.h"
+#include "framework/grids/grid_registry.h"
 #include "meteo_test_support.h"
 #include "station_layout.h"
 
@@ -105,23 +106,43 @@ TEST(PrecipitationCorrection, EqualAmountsDifferAfterTheCorrection) {
     EXPECT_DOUBLE_EQ(grid[2][3], 10.0 * (0.5 + 1.1));  // nearest to the windy gauge
 }
 
+namespace {
+
+// The grids "precipitation", "temperature" and "wind_speed" of the grid
+// mode in the correction's table (entries 10 to 12) while it lives.
+struct GridModeGrids {
+    GridModeGrids(GridRegistry& table, double precipitation, double temperature, double wind)
+        : table(table),
+          precipitation(kRows, kColumns, precipitation),
+          temperature(kRows, kColumns, temperature),
+          wind(kRows, kColumns, wind) {
+        const char* names[] = {"precipitation", "temperature", "wind_speed"};
+        TestGrid* grids[] = {&this->precipitation, &this->temperature, &this->wind};
+        for (int i = 0; i < 3; ++i) {
+            GridTableEntry& entry = table.entry(10 + i);
+            entry.gridName = names[i];
+            entry.fileName = names[i];
+            entry.grid = grids[i]->grid();
+            entry.firstRow = 1;
+            entry.lastRow = kRows;
+        }
+    }
+    ~GridModeGrids() {
+        for (int i = 0; i < 3; ++i) table.entry(10 + i) = GridTableEntry();
+    }
+    GridRegistry& table;
+    TestGrid precipitation, temperature, wind;
+};
+
+}  // namespace
+
 // Grid mode: without a precipitation interpolator the grid "precipitation"
 // is corrected with the grids "temperature" and "wind_speed"; a missing
 // temperature counts as rain, a missing wind as calm.
 TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     Correction x;
-    auto& table = x.model.table();
-    TestGrid precipitation(kRows, kColumns, 10.0), temperature(kRows, kColumns, 1.0), wind(kRows, kColumns, 2.0);
-    const char* names[] = {"precipitation", "temperature", "wind_speed"};
-    TestGrid* grids[] = {&precipitation, &temperature, &wind};
-    for (int i = 0; i < 3; ++i) {
-        GridTableEntry& entry = table.entry(10 + i);
-        entry.gridName = names[i];
-        entry.fileName = names[i];
-        entry.grid = grids[i]->grid();
-        entry.firstRow = 1;
-        entry.lastRow = kRows;
-    }
+    GridModeGrids g(x.model.table(), 10.0, 1.0, 2.0);
+    TestGrid &precipitation = g.precipitation, &temperature = g.temperature, &wind = g.wind;
     temperature.at(1, 2) = -1.0;     // snow
     temperature.at(1, 3) = -9999.0;  // missing: rain
     wind.at(2, 1) = -9999.0;         // missing: calm
@@ -140,7 +161,62 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
     EXPECT_DOUBLE_EQ(precipitation.at(1, 3), 10.0 * (2 * 0.05 + 1.1));
     EXPECT_DOUBLE_EQ(precipitation.at(2, 1), 10.0 * 1.1);
     EXPECT_DOUBLE_EQ(precipitation.at(2, 2), -9999.0);
-    for (int i = 0; i < 3; ++i) table.entry(10 + i) = GridTableEntry();
+}
+
+// A precipitation grid that nobody writes anew (a standard grid of 2 mm a
+// step, cell 1 1) is corrected once in every step: 2.4 mm each step, never
+// 2.88 and 3.456 mm after two and three steps. Cell 1 2 gets 4 mm afresh
+// on the second step and keeps it on the third. A second correction in one
+// step changes nothing.
+TEST(PrecipitationCorrection, GridModeCorrectsEachStepsAmountsOnce) {
+    Correction x;
+    GridModeGrids g(x.model.table(), 2.0, 1.0, 2.0);  // rain at 2 m/s: factor 1.2
+    x.build();
+    ASSERT_EQ(x.code, 0) << x.model.diag.console();
+    InPlaceAdjustments& adjusted = x.model.table().inPlaceAdjustments;
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        adjusted.restore();  // as the run does before each step
+        if (step == 2) g.precipitation.at(1, 2) = 4.0;
+        EXPECT_EQ(g.precipitation.at(1, 1), 2.0);
+        EXPECT_EQ(g.precipitation.at(1, 2), step == 1 ? 2.0 : 4.0);
+        x.part->correctGrid();
+        x.part->correctGrid();
+        EXPECT_DOUBLE_EQ(g.precipitation.at(1, 1), 2.4);
+        EXPECT_DOUBLE_EQ(g.precipitation.at(1, 2), step == 1 ? 2.4 : 4.8);
+        EXPECT_TRUE(adjusted.adjusted(g.precipitation.grid()));
+    }
+}
+
+// An interpolated precipitation grid corrected in grid mode (the wind is a
+// grid of 2 m/s: factor 1.2): a day without any valid amount keeps the
+// grid of the day before, which the correction then raises once from the
+// interpolated amounts, as on that day, never by the square of the factor.
+TEST(PrecipitationCorrection, GridModeKeptInterpolatorStepDoesNotDrift) {
+    Correction x;
+    x.interpolator("precipitation", stationFile("2020 1 1 24 10 20 30\n2020 1 2 24 " + number(kMissing) + " " +
+                                                number(kMissing) + " " + number(kMissing) + "\n2020 1 3 24 5 5 5\n"));
+    TestGrid wind(kRows, kColumns, 2.0);
+    GridTableEntry& entry = x.model.table().entry(20);
+    entry.gridName = entry.fileName = "wind_speed";
+    entry.grid = wind.grid();
+    entry.firstRow = 1;
+    entry.lastRow = kRows;
+    x.build();
+    ASSERT_EQ(x.code, 0) << x.model.diag.console();
+    ASSERT_TRUE(x.part->worksOnGrids());
+    Interpolator& precipitation = *x.interpolators[1];
+    const double interpolated[] = {10.0, 10.0, 5.0};  // at row 2, column 1 (station 1 the nearest)
+    for (int day = 1; day <= 3; ++day) {
+        SCOPED_TRACE(day);
+        x.model.table().inPlaceAdjustments.restore();  // as the run does before each step
+        if (day > 1) precipitation.advanceStep();
+        precipitation.interpolateStep(StepDate{2020, 1, day, 24});
+        EXPECT_EQ(precipitation.getResultGrid()[2][1], interpolated[day - 1]);
+        x.part->correctGrid();
+        EXPECT_DOUBLE_EQ(precipitation.getResultGrid()[2][1], 1.2 * interpolated[day - 1]);
+    }
+    entry = GridTableEntry();
 }
 
 // Switched off: nothing is bound, nothing changes, even without any grid.

@@ -10,8 +10,8 @@
 // zone grid, entry 2 the elevation model, 3..N+2 the standard grids.
 //
 // What concerns the whole table rather than one grid lives here too: the
-// coordinate grids among the standard grids and the count of searches by
-// name after the connect stage.
+// coordinate grids among the standard grids, the count of searches by
+// name after the connect stage and the grids adjusted in place in the step.
 #ifndef KORVO_FRAMEWORK_GRID_REGISTRY_H
 #define KORVO_FRAMEWORK_GRID_REGISTRY_H
 
@@ -20,6 +20,7 @@
 
 #include "framework/grids/grid.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/grids/in_place_adjustments.h"
 
 class DiagnosticsStream;
 
@@ -93,6 +94,9 @@ public:
     void noteUsedInSteps(const std::vector<Grid>& grids);
 
     CoordinateGrids coordinateGrids;
+    // The grids that parts adjusted in place in this step, with their values
+    // before (in_place_adjustments.h); the run puts them back before each step.
+    InPlaceAdjustments inPlaceAdjustments;
 
     // The connect stage has run: from now on every search by name is counted
     // (the parts have bound their grids; a test of whole runs asserts none).

@@ -43,6 +43,10 @@ int Application::run() {
 void Application::timeLoop() {
     if (stageClock_) stageClock_->start();
     while (!finished_) {
+        // The grids adjusted in place in the last step (the daily
+        // temperature cycle, the precipitation correction) hold their
+        // writers' values again: each step adjusts them once.
+        gridRegistry_->inPlaceAdjustments.restore();
         answerInterrupt();
         takeStepDate();
         endRunWhereInputEnds();
