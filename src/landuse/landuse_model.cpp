@@ -40,5 +40,6 @@ void LanduseModel::connect(bool permafrostCutsLayerOne) {
 }
 
 void LanduseModel::timeStep(StepDate date, int stepMinutes, bool soilModelOn) {
+    stepMinutes_ = stepMinutes;
     vegetation_.update(date, stepMinutes, soilModelOn);
 }

@@ -15,6 +15,7 @@
 #ifndef KORVO_LANDUSE_LANDUSE_MODEL_H
 #define KORVO_LANDUSE_LANDUSE_MODEL_H
 
+#include <string>
 #include <vector>
 
 #include "framework/grids/grid.h"
@@ -68,6 +69,18 @@ public:
     // phenology, where it runs).
     std::vector<Grid> gridsUsedInSteps() const { return {vegetation_.phenologyTemperature()}; }
 
+    // The warm-start file (landuse_storage.cpp): the soil model's file name,
+    // kept for the end of the run, and its read code; the section is read
+    // under the read codes that read the routing and snow sections too, when
+    // the file holds it, and then holds the vegetation parameters of the last
+    // day's end (VegetationGrids::dayParameters) in place of those of the
+    // start date. Failures: FATAL entry, throws the code (71).
+    void readStorageSection(const std::string& storageFile, int readCode);
+    // At the end of a normal run on steps shorter than a day: appends the
+    // section (starts the file when no part before has). Failures: FATAL
+    // entry, throws the code.
+    void finishRun(bool& warmStartStarted);
+
     void setActive(int flag) { active_ = flag; }
     int layerCount() const { return layers_.layerCount; }
     const LanduseLayers& layers() const { return layers_; }
@@ -79,7 +92,9 @@ private:
     StepDate start_;
     const ParameterTables tables_;
     int active_ = 0;
-    LanduseLayers layers_;  // no layers without a grid "landuse"
+    std::string storageFileName_;  // the warm-start file, empty without one
+    int stepMinutes_ = 0;          // of the last step [min], 0 before the first
+    LanduseLayers layers_;         // no layers without a grid "landuse"
     VegetationGrids vegetation_;
 };
 

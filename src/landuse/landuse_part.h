@@ -3,6 +3,7 @@
 #define KORVO_LANDUSE_LANDUSE_PART_H
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "framework/run/application_parts.h"
@@ -28,6 +29,10 @@ public:
         model_->timeStep(date, stepMinutes, soilModelOn);
     }
     const RootZoneChanges& getRootZoneChanges() override { return model_->getRootZoneChanges(); }
+    void readStorageSection(const std::string& storageFile, int readCode) override {
+        model_->readStorageSection(storageFile, readCode);
+    }
+    void finishRun(bool& warmStartStarted) override { model_->finishRun(warmStartStarted); }
 
     LanduseModel& object() { return *model_; }
 

@@ -14,6 +14,7 @@
 #include "framework/run/part_services.h"
 #include "framework/text/control_file_cursor.h"
 #include "framework/text/number_text.h"
+#include "framework/text/value_range.h"
 #include "landuse/landuse_code_check.h"
 #include "landuse/landuse_curves.h"
 #include "landuse/landuse_day_table.h"
@@ -469,6 +470,32 @@ void VegetationGrids::forOwnCells(Visit visit) {
         const ZoneGridRow zone = zoneGridRow(services_.run, r);
         for (int c = columns.first; c <= columns.last; ++c) visit(r, c, zone.inside(c));
     }
+}
+
+std::vector<VegetationGrids::DayParameter> VegetationGrids::dayParameters() const {
+    std::vector<DayParameter> parameters;
+    for (int layer = 1; layer <= layerCount_; ++layer) {
+        const std::string suffix = std::to_string(layer);
+        const auto add = [&](LayerGrid kind, double lowest, double highest) {
+            parameters.push_back({kLayerGridNames[kind] + suffix, grids_[kind][layer], lowest, highest});
+        };
+        add(CoverDegree, 0.0, 1.0);
+        add(LeafAreaIndex, 0.0, kLargestUsableValue);
+        add(CanopyResistance, 0.0, kLargestUsableValue);
+        add(InterceptionResistance, 0.0, kLargestUsableValue);
+        add(Roughness, kMinimumRoughness, kLargestUsableValue);
+    }
+    if (layerCount_ > 0) {
+        parameters.push_back({"SurfaceEvaporationResistance", evaporationResistance_, 0.0, kLargestUsableValue});
+        parameters.push_back({"albedo", albedo_, 0.0, 1.0});
+    }
+    return parameters;
+}
+
+void VegetationGrids::forEachParameterCell(const std::function<void(int, int)>& visit) {
+    forOwnCells([&](int r, int c, bool inside) {
+        if (inside) visit(r, c);
+    });
 }
 
 bool VegetationGrids::isLastStepOfDay(int hour) const {

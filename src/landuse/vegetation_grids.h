@@ -33,6 +33,7 @@
 #ifndef KORVO_CONTROLFILE_VEGETATION_GRIDS_H
 #define KORVO_CONTROLFILE_VEGETATION_GRIDS_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,24 @@ public:
     int getLayerGridIndex(LayerGrid grid, int layer) const;
     // Grid-table index of "MultipleStartTimes1" (0 when there is none).
     int getStartTimesIndex() const { return startTimesIndex_; }
+
+    // The parameters that the day's end sets and every step of the next day
+    // reads (the root depths aside, which the soil model keeps), with the
+    // values a cell may hold besides nodata: per layer the cover degree,
+    // leaf area index, canopy and interception resistances and roughness
+    // length, then the surface evaporation resistance and the albedo (as the
+    // snow model left it). A warm start between two days' ends carries them
+    // (landuse_storage.cpp). None without layers.
+    struct DayParameter {
+        std::string name;  // the grid's name ("leaf_area_index1")
+        Grid grid;
+        double lowest;   // [unit of the grid]
+        double highest;  // kLargestUsableValue where no physics bounds it
+    };
+    std::vector<DayParameter> dayParameters() const;
+    // visit(row, column) for every catchment cell of the own rows inside the
+    // zone grid, row by row: the cells whose parameters the day's end sets.
+    void forEachParameterCell(const std::function<void(int, int)>& visit);
 
     // Root-zone soil moisture of the stress term of the phenology; none in a run.
     Grid rootZoneMoisture = nullptr;

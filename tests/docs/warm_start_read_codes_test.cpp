@@ -39,7 +39,7 @@ TEST(WarmStartReadCodes, ReferenceTableIsWhatTheModelsRead) {
     for (const auto& [label, codes] : rows) {
         ASSERT_TRUE(std::getline(in, line));
         const std::vector<std::string> cells = cellsOf(line);
-        ASSERT_EQ(cells.size(), 5u) << line;
+        ASSERT_EQ(cells.size(), 6u) << line;
         EXPECT_EQ(cells[0], label);
         for (int code : codes) {
             SCOPED_TRACE(code);
@@ -55,6 +55,8 @@ TEST(WarmStartReadCodes, ReferenceTableIsWhatTheModelsRead) {
             EXPECT_EQ(cells[4] == "the evapotranspiration section",
                       WarmStartFile::readsSection(WarmStartModel::Evapotranspiration, code))
                 << cells[4];
+            EXPECT_EQ(cells[5] == "the land-use section", WarmStartFile::readsSection(WarmStartModel::Landuse, code))
+                << cells[5];
         }
     }
 }

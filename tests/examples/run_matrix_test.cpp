@@ -1513,13 +1513,9 @@ const std::vector<Variant> kVariants = {
     // Hourly warm starts.
     {"SplitRunHourly",
      "the hourly steps also run as 1 to 2 March and 3 March warm-started from the first half: the day's relative "
-     "sunshine, which the night steps take, comes from the warm-start file, so the second half is bit for bit the "
-     "continuous run",
-     kHourly,
-     "known fault: with the day's relative sunshine carried the second half still differs from the continuous run "
-     "(the soil's state grids sd, sif, ssp and the soil moisture); another state of the hourly step is not carried "
-     "yet",
-     Kind::SplitRun},
+     "sunshine, which the night steps take, and the vegetation parameters of 2 March's end, which the steps of 3 "
+     "March take up to its end, come from the warm-start file, so the second half is bit for bit the continuous run",
+     kHourly, nullptr, Kind::SplitRun},
 };
 
 // Options of a run that no variant above switches on, and why:

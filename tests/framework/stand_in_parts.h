@@ -213,6 +213,8 @@ public:
         rootZoneChanges_.assign(soilModelOn ? 1 : 0, RootZoneChange{1, 1, 0.3, 0.31});
     }
     const RootZoneChanges& getRootZoneChanges() override { return rootZoneChanges_; }
+    // The vegetation of the day before on short steps is no part of the scripts.
+    void readStorageSection(const std::string&, int) override {}
 
 private:
     RootZoneChanges rootZoneChanges_;

@@ -318,8 +318,10 @@ void Application::createRouting() {
         snow_->readStorageSection(storageFile, readCode);
         snow_->setActive(1);
     }
-    // The day's relative sunshine of short steps, behind the snow section.
+    // The day's relative sunshine of short steps, behind the snow section,
+    // and the vegetation of the last day's end behind it.
     if (evapotranspiration_) evapotranspiration_->readStorageSection(storageFile, readCode);
+    if (landuse_) landuse_->readStorageSection(storageFile, readCode);
 }
 
 void Application::createSpecialOutput() {
@@ -415,7 +417,8 @@ int Application::flushAllOutputs() {
 int Application::finishParts() {
     int failure = 0;
     bool warmStartStarted = false;
-    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get(), evapotranspiration_.get()};
+    ApplicationPart* const parts[] = {routing_.get(), soil_.get(), snow_.get(), evapotranspiration_.get(),
+                                      landuse_.get()};
     for (ApplicationPart* part : parts)
         if (part) keepFirstFailure(failure, failureCode(diagnostics, [&] { part->finishRun(warmStartStarted); }));
     return failure;

@@ -63,7 +63,7 @@ public:
     virtual void setEndTime(StepDate date) = 0;
     // The end-of-run outputs that can fail, above all the warm-start
     // sections: called once after a normal run, before any part is deleted,
-    // for routing, soil, snow and evapotranspiration in this order
+    // for routing, soil, snow, evapotranspiration and land use in this order
     // (destructors never write them). warmStartStarted tells whether a part
     // before has started the warm-start file in this run: a section is then
     // appended, otherwise the part starts the file anew and sets it.
@@ -145,6 +145,11 @@ public:
     // The root zones that the last timeStep set, cell by cell (empty when
     // it set none).
     virtual const RootZoneChanges& getRootZoneChanges() = 0;
+    // The warm-start file of the soil model's section and its read code,
+    // before the first step: the vegetation parameters of the last day's end
+    // from the land-use section, when the file holds it (the file name is
+    // kept for finishRun). Failures: FATAL entry, throws the code.
+    virtual void readStorageSection(const std::string& storageFile, int readCode) = 0;
 };
 
 // One interpolated meteorological variable.

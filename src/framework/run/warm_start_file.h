@@ -1,6 +1,7 @@
 // The warm-start file (storage-content file): the state of the routing, soil
-// and snow models at the end of a run (and on steps shorter than 12 h the
-// day's relative sunshine of the evapotranspiration), one section per model,
+// and snow models at the end of a run (on steps shorter than 12 h also the
+// day's relative sunshine of the evapotranspiration, on steps shorter than a
+// day the vegetation parameters of the land use), one section per model,
 // from which a later run can start.
 //
 // Name and directories: the file name comes from the soil model's section; a
@@ -8,11 +9,11 @@
 // DefaultOutputDirectory.
 //
 // Sections: a section starts at a line that contains its key ("[routing_model]",
-// "[soil_model]", "[snow_model]", "[evapotranspiration]"), followed by
-// positional lines; a reader takes the first line that contains its key word
-// ("routing_model", ...) anywhere in it. At the end of a normal run the
-// routing starts the file anew, then the soil, the snow model and the
-// evapotranspiration append their sections; a part that
+// "[soil_model]", "[snow_model]", "[evapotranspiration]", "[landuse_table]"),
+// followed by positional lines; a reader takes the first line that contains
+// its key word ("routing_model", ...) anywhere in it. At the end of a normal
+// run the routing starts the file anew, then the soil, the snow model, the
+// evapotranspiration and the land use append their sections; a part that
 // writes while no earlier part has started the file starts it itself, so a
 // reader never takes a stale section of an earlier run.
 //
@@ -37,7 +38,7 @@
 class DiagnosticsStream;
 
 // The models with a section, in the order in which they write.
-enum class WarmStartModel { Routing, Soil, Snow, Evapotranspiration };
+enum class WarmStartModel { Routing, Soil, Snow, Evapotranspiration, Landuse };
 
 class WarmStartFile {
 public:
@@ -49,13 +50,13 @@ public:
 
     // Whether `model` reads its section at start-up under the read code of
     // the soil model's section:
-    //   code  soil  routing  snow  evapotranspiration
-    //   0     no    no       no    no    (cold start)
-    //   1     yes   yes      yes   yes   (the soil's state grids come from files too)
-    //   2     yes   no       no    no    (the snow model also writes no section)
-    //   3     yes   yes      yes   yes
-    //   4     yes   no       no    no    (as 2)
-    //   other yes   yes      yes   yes
+    //   code  soil  routing, snow, evapotranspiration and land use
+    //   0     no    no    (cold start)
+    //   1     yes   yes   (the soil's state grids come from files too)
+    //   2     yes   no    (the snow model also writes no section)
+    //   3     yes   yes
+    //   4     yes   no    (as 2)
+    //   other yes   yes
     static bool readsSection(WarmStartModel model, int readCode);
     // The tolerance rule above.
     static bool storedDiffers(double stored, double current);

@@ -33,8 +33,10 @@ TEST(WarmStartFile, ReadCodeTable) {
         EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Soil, c.code), c.soil) << c.code;
         EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Routing, c.code), c.routing) << c.code;
         EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Snow, c.code), c.snow) << c.code;
-        // The day's relative sunshine follows the routing and the snow.
+        // The day's relative sunshine and the day's vegetation follow the
+        // routing and the snow.
         EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Evapotranspiration, c.code), c.routing) << c.code;
+        EXPECT_EQ(WarmStartFile::readsSection(WarmStartModel::Landuse, c.code), c.routing) << c.code;
     }
 }
 
