@@ -123,12 +123,23 @@ void ControlFileReader::readStandardGridLine(int t) {
     entry.gridName = identifier;
     warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
     if (!keyValue("fillcode", entry.fillCode)) {
-        if (!oldStyle)
+        if (!oldStyle) {
+            // The third word of the line, when it is no key, is the fill code
+            // of the older form typed wrong ("1abc", "1.5"): the entry names it.
+            std::istringstream words(line);
+            std::string skipped, third;
+            words >> skipped >> skipped >> third;
+            const std::vector<std::string> keyWords = wordsBeforeEquals(rest);
+            const bool named = !third.empty() && std::find(keyWords.begin(), keyWords.end(), third) == keyWords.end();
             cursor.keyNotFound(
                 formatted("\nerror reading the fillcode for standard grid %d (found neither in old nor in "
                           "new style standard grid definition) in\n",
                           t),
-                moduleName);
+                moduleName,
+                named ? " " + definedPlace(keys.section, t + 1, keys.at("fillcode")) + " holds \"" + third +
+                            "\" where a whole number belongs; accepted: " + acceptedText(keys.at("fillcode"))
+                      : std::string());
+        }
         entry.fillCode = fillCode;
     }
     checkDefinedValue(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", 0,

@@ -212,7 +212,14 @@ void Evapotranspiration::readClosingLines(EvapotranspirationParameters& p) {
     nextSectionLine();
     const std::size_t equals = line.find('=');
     if (line.find("HamonCorrectionOpenWater") != std::string::npos && equals != std::string::npos) {
-        leadingNumbers(line.substr(equals + 1), &p.hamonCorrectionOpenWater, 1);
+        // The factor is its whole word: "1.2abc" or "0x10" is no factor and
+        // never leaves the default of 1 behind; a key without a value does.
+        std::istringstream value(line.substr(equals + 1));
+        if (!trimBlanks(value.str()).empty()) {
+            const SectionDefinition& rows = evapotranspirationSection();
+            readKeyedValues(diagnostics, rows.section, rows.lineOf("HamonCorrectionOpenWater"),
+                            rows.at("HamonCorrectionOpenWater"), value, {&p.hamonCorrectionOpenWater});
+        }
         checkValues(evapotranspirationSection(), "HamonCorrectionOpenWater", &p.hamonCorrectionOpenWater, 1);
     }
 }
@@ -224,25 +231,39 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
     double* lists[2] = {p.pec, p.fh};
     const char* names[2][2] = {{"PEC-parameter", "HAMON-evaporation"}, {"fh-parameter", "HAUDE-evaporation"}};
     int list = 0, count = 0;
-    const auto missing = [&]() {
+    const SectionDefinition& rows = evapotranspirationSection();
+    std::streampos lineStart{};
+    // `word`: what stands where a month's factor belongs ("1.5abc", "nan", a
+    // comment inside the list), named with its line and what is accepted;
+    // none when the section ends first.
+    const auto missing = [&](const std::string& word) {
         std::ostringstream text;
         text << "FATAL: " << kModelError << "there have to be 12 (monthly) values for the " << names[list][0]
              << " for \n"
              << names[list][1] << " in the control file.\n"
              << kRule;
+        if (!word.empty()) {
+            const ValueDefinition& factors = rows.at(list == 0 ? "Hamon factors" : "Haude factors");
+            text << definedPlace(rows.section, static_cast<int>(cursor.lineInSection(lineStart)), factors)
+                 << " holds \"" << word << "\" where a number belongs; accepted: " << acceptedText(factors);
+        }
         fail(text.str(), exit_code::kMonthlyValuesMissing);
     };
     std::string line;
     while (list < 2) {
-        if (!readLine(cursor.stream, line)) missing();
+        cursor.stream.clear();
+        lineStart = cursor.stream.tellg();
+        if (!readLine(cursor.stream, line)) missing(std::string());
         std::istringstream words(line);
         std::string word;
         bool listEndedOnLine = false;
         while (list < 2 && words >> word) {
             double v = 0.0;
             if (!parseNumber(word, v)) {
-                if (count == 0 && listEndedOnLine) break;  // a comment behind a complete list
-                missing();
+                // A comment behind a complete list; a word that begins as a
+                // number ("0.3abc") is a factor typed wrong, never a comment.
+                if (count == 0 && listEndedOnLine && !looksNumeric(word)) break;
+                missing(word);
             }
             lists[list][++count] = v;
             if (count == 12) {
@@ -252,7 +273,6 @@ void Evapotranspiration::readMonthlyFactors(EvapotranspirationParameters& p) {
             }
         }
     }
-    const SectionDefinition& rows = evapotranspirationSection();
     checkValues(rows, "Hamon factors", p.pec + 1, 12);
     checkValues(rows, "Haude factors", p.fh + 1, 12);
     wrapMonths(p.pec);

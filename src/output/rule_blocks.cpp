@@ -19,26 +19,33 @@ KeyValue itemValue(BlockItem item, std::string& value) {
     return trimBlanks(value).empty() ? KeyValue::Blank : KeyValue::Read;
 }
 
+// NotNumber, handing the word at fault to the caller that asked for it.
+KeyValue notNumber(const std::string& word, std::string* notNumber) {
+    if (notNumber) *notNumber = trimBlanks(word);
+    return KeyValue::NotNumber;
+}
+
 template <class Parse, class Value>
-KeyValue readList(const std::string& text, const std::string& key, std::vector<Value>& list, Parse parse) {
+KeyValue readList(const std::string& text, const std::string& key, std::vector<Value>& list, Parse parse,
+                  std::string* bad) {
     std::string value;
     const KeyValue found = itemValue(findLastBlockItem(text, key, value), value);
     if (found != KeyValue::Read) return found;
     for (const std::string& entry : splitList(value)) {
         Value number{};
-        if (!parse(entry, number)) return KeyValue::NotNumber;
+        if (!parse(entry, number)) return notNumber(entry, bad);
         list.push_back(number);
     }
     return KeyValue::Read;
 }
 
 template <class Parse, class Value>
-KeyValue readNumber(const std::string& text, const std::string& key, Value& target, Parse parse) {
+KeyValue readNumber(const std::string& text, const std::string& key, Value& target, Parse parse, std::string* bad) {
     std::string value;
     const KeyValue found = itemValue(findBlockItem(text, key, value), value);
     if (found != KeyValue::Read) return found;
     Value number{};
-    if (!parse(value, number)) return KeyValue::NotNumber;
+    if (!parse(value, number)) return notNumber(value, bad);
     target = number;
     return KeyValue::Read;
 }
@@ -65,12 +72,12 @@ BlockRead readBlockLines(std::istream& in, std::string& block) {
     }
 }
 
-KeyValue readIntKey(const std::string& text, const std::string& key, int& target) {
-    return readNumber(text, key, target, parseWholeNumber);
+KeyValue readIntKey(const std::string& text, const std::string& key, int& target, std::string* notNumber) {
+    return readNumber(text, key, target, parseWholeNumber, notNumber);
 }
 
-KeyValue readDoubleKey(const std::string& text, const std::string& key, double& target) {
-    return readNumber(text, key, target, parseNumber);
+KeyValue readDoubleKey(const std::string& text, const std::string& key, double& target, std::string* notNumber) {
+    return readNumber(text, key, target, parseNumber, notNumber);
 }
 
 KeyValue readStringKey(const std::string& text, const std::string& key, std::string& target) {
@@ -80,12 +87,14 @@ KeyValue readStringKey(const std::string& text, const std::string& key, std::str
     return found;
 }
 
-KeyValue readDoubleListKey(const std::string& text, const std::string& key, std::vector<double>& list) {
-    return readList(text, key, list, parseNumber);
+KeyValue readDoubleListKey(const std::string& text, const std::string& key, std::vector<double>& list,
+                           std::string* notNumber) {
+    return readList(text, key, list, parseNumber, notNumber);
 }
 
-KeyValue readIntListKey(const std::string& text, const std::string& key, std::vector<int>& list) {
-    return readList(text, key, list, parseWholeNumber);
+KeyValue readIntListKey(const std::string& text, const std::string& key, std::vector<int>& list,
+                        std::string* notNumber) {
+    return readList(text, key, list, parseWholeNumber, notNumber);
 }
 
 bool extractBraceBlock(std::string& text, std::string& block) {

@@ -36,16 +36,20 @@ enum class KeyValue {
 
 // Scalar items: the first item of the key. The value runs to the item's ";"
 // (without one: to the end of the text or the next "}"). A string item is the
-// first word of the value.
-KeyValue readIntKey(const std::string& text, const std::string& key, int& target);
-KeyValue readDoubleKey(const std::string& text, const std::string& key, double& target);
+// first word of the value. With NotNumber, `notNumber` (when given) receives
+// the value as it stands ("0.5abc"), for the entry that refuses it.
+KeyValue readIntKey(const std::string& text, const std::string& key, int& target, std::string* notNumber = nullptr);
+KeyValue readDoubleKey(const std::string& text, const std::string& key, double& target,
+                       std::string* notNumber = nullptr);
 KeyValue readStringKey(const std::string& text, const std::string& key, std::string& target);
 
 // List items: the last item of the key, split at blanks, tabs, line ends, ";"
 // and ","; the numbers are appended to the list (with NotNumber, those before
-// the bad entry).
-KeyValue readDoubleListKey(const std::string& text, const std::string& key, std::vector<double>& list);
-KeyValue readIntListKey(const std::string& text, const std::string& key, std::vector<int>& list);
+// the bad entry, and `notNumber` receives that entry).
+KeyValue readDoubleListKey(const std::string& text, const std::string& key, std::vector<double>& list,
+                           std::string* notNumber = nullptr);
+KeyValue readIntListKey(const std::string& text, const std::string& key, std::vector<int>& list,
+                        std::string* notNumber = nullptr);
 
 // Cuts the first brace block out of the text: `block` receives the text after
 // the first "{" up to and including the first "}" after it (the rest of the

@@ -28,26 +28,32 @@ void RuleItems::fail(const std::string& message) const {
     failWithEntry(diagnostics_, exitCode_, "FATAL: error in control file, ", where_, ": ", message);
 }
 
-void RuleItems::check(KeyValue value, const char* key, bool required) const {
-    if (value == KeyValue::NotNumber) fail(std::string("item \"") + key + "\" holds no number");
+void RuleItems::check(KeyValue value, const char* key, bool required, const std::string& word,
+                      const std::string& accepted) const {
+    if (value == KeyValue::NotNumber)
+        fail(std::string("item \"") + key + "\" holds no number (\"" + word + "\"); accepted: " + accepted);
     if (value == KeyValue::Absent && required) fail(std::string("item \"") + key + "\" is missing");
 }
 
 void RuleItems::requireInt(const std::string& text, const char* key, int& target) const {
-    check(readIntKey(text, key, target), key, true);
+    std::string word;
+    check(readIntKey(text, key, target, &word), key, true, word, "a whole number");
 }
 
 void RuleItems::requireDouble(const std::string& text, const char* key, double& target) const {
-    check(readDoubleKey(text, key, target), key, true);
+    std::string word;
+    check(readDoubleKey(text, key, target, &word), key, true, word, "a number");
 }
 
 void RuleItems::requireInt(const std::string& text, const ValueDefinition& definition, int& target) const {
-    requireInt(text, definition.label, target);
+    std::string word;
+    check(readIntKey(text, definition.label, target, &word), definition.label, true, word, acceptedText(definition));
     checkDefined(definition, target);
 }
 
 void RuleItems::requireDouble(const std::string& text, const ValueDefinition& definition, double& target) const {
-    requireDouble(text, definition.label, target);
+    std::string word;
+    check(readDoubleKey(text, definition.label, target, &word), definition.label, true, word, acceptedText(definition));
     checkDefined(definition, target);
 }
 
@@ -58,18 +64,21 @@ void RuleItems::checkDefined(const ValueDefinition& definition, double value) co
 }
 
 void RuleItems::requireString(const std::string& text, const char* key, std::string& target) const {
-    check(readStringKey(text, key, target), key, true);
+    check(readStringKey(text, key, target), key, true, std::string(), std::string());
 }
 
-bool RuleItems::readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const {
-    const KeyValue value = readDoubleListKey(text, key, list);
-    check(value, key, false);
+bool RuleItems::readDoubleList(const std::string& text, const ValueDefinition& definition,
+                               std::vector<double>& list) const {
+    std::string word;
+    const KeyValue value = readDoubleListKey(text, definition.label, list, &word);
+    check(value, definition.label, false, word, acceptedText(definition));
     return value == KeyValue::Read;
 }
 
-bool RuleItems::readIntList(const std::string& text, const char* key, std::vector<int>& list) const {
-    const KeyValue value = readIntListKey(text, key, list);
-    check(value, key, false);
+bool RuleItems::readIntList(const std::string& text, const ValueDefinition& definition, std::vector<int>& list) const {
+    std::string word;
+    const KeyValue value = readIntListKey(text, definition.label, list, &word);
+    check(value, definition.label, false, word, acceptedText(definition));
     return value == KeyValue::Read;
 }
 

@@ -25,8 +25,8 @@ public:
     static std::string readBlock(DiagnosticsStream* diagnostics, std::istream& in, const std::string& section,
                                  int number, int count, int exitCode);
 
-    // Required items: absent or not a number ends the run; a blank value
-    // keeps the preset target.
+    // Required items: absent or not a number ends the run (naming the
+    // value); a blank value keeps the preset target.
     void requireInt(const std::string& text, const char* key, int& target) const;
     void requireDouble(const std::string& text, const char* key, double& target) const;
     void requireString(const std::string& text, const char* key, std::string& target) const;
@@ -35,9 +35,10 @@ public:
     // definition's exit code, naming the item, the value and the accepted range.
     void requireInt(const std::string& text, const ValueDefinition& definition, int& target) const;
     void requireDouble(const std::string& text, const ValueDefinition& definition, double& target) const;
-    // Optional lists: false when absent; an entry that is no number ends the run.
-    bool readDoubleList(const std::string& text, const char* key, std::vector<double>& list) const;
-    bool readIntList(const std::string& text, const char* key, std::vector<int>& list) const;
+    // Optional lists of a declared item: false when absent; an entry that is
+    // no number ends the run naming it and what the item accepts.
+    bool readDoubleList(const std::string& text, const ValueDefinition& definition, std::vector<double>& list) const;
+    bool readIntList(const std::string& text, const ValueDefinition& definition, std::vector<int>& list) const;
     // A WARNING for every word before an "=" of the block that is none of
     // `keys` and `moreKeys`, with the key nearest to it (warnUnknownKeys).
     void warnUnknownKeys(const std::string& text, const SectionDefinition& keys,
@@ -51,7 +52,10 @@ public:
     [[noreturn]] void fail(const std::string& message) const;
 
 private:
-    void check(KeyValue value, const char* key, bool required) const;
+    // A value that is no number ends the run naming `word`, the value as it
+    // stands, and `accepted`, what the item takes.
+    void check(KeyValue value, const char* key, bool required, const std::string& word,
+               const std::string& accepted) const;
     void checkDefined(const ValueDefinition& definition, double value) const;
 
     DiagnosticsStream* diagnostics_;

@@ -26,9 +26,9 @@ SpecialOutputEntity::SpecialOutputEntity(const std::string& text, const RuleItem
     items.requireString(text, keys.at("Symbol").label, symbol_);
     std::vector<double> xs, ys;
     std::vector<int> levels;
-    items.readDoubleList(text, keys.at("Xcoords").label, xs);
-    items.readDoubleList(text, keys.at("Ycoords").label, ys);
-    hasLevels_ = items.readIntList(text, keys.at("Level").label, levels);
+    items.readDoubleList(text, keys.at("Xcoords"), xs);
+    items.readDoubleList(text, keys.at("Ycoords"), ys);
+    hasLevels_ = items.readIntList(text, keys.at("Level"), levels);
     if (xs.size() != ys.size())
         fail(exit_code::kPointCoordinates,
              "count of X coordinates dos not match the number of Y coordinates for entity " + id_);

@@ -1,7 +1,6 @@
 #include "routing/reservoir.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,14 +183,9 @@ void Reservoir::readRules(std::istream& in, const std::string& section) {
             const std::size_t end = block.find_first_of(";\n", eq + 1);
             text = block.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
         }
-        const std::size_t first = text.find_first_not_of(" \t");
-        const std::size_t last = text.find_last_not_of(" \t\r");
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-        char* stop = nullptr;
-        errno = 0;
-        const double v = std::strtod(text.c_str(), &stop);
-        if (at == std::string::npos || text.empty() || *stop != '\0' || errno == ERANGE || !std::isfinite(v) ||
-            (positive && !(v > 0.0)))
+        text = trimBlanks(text, " \t\r");
+        double v = 0.0;
+        if (at == std::string::npos || !parseNumber(text, v) || (positive && !(v > 0.0)))
             fail(exit_code::kTableEntryError,
                  "reading HydraulicConnection parameters for SP " + std::to_string(number_) + ": " + key +
                      (at == std::string::npos ? " is missing" : " = \"" + text + "\"") +

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -76,17 +77,26 @@ bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int
     return true;
 }
 
-// The number behind the next "=" before `end`.
+// The number behind the next "=" before `end`: its whole word, a decimal
+// number ("1.2abc" and "0x10" are none; "nan" and "inf" are left to the
+// range check, which never passes them).
 bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end, double& value) {
     const std::size_t eq = text.find('=', pos);
     if (eq == std::string::npos || eq >= end) return false;
-    const char* start = text.c_str() + eq + 1;
-    char* stop = nullptr;
-    value = std::strtod(start, &stop);
-    if (stop == start || eq + 1 + static_cast<std::size_t>(stop - start) > end ||
-        !endsNumber(text, eq + 1 + static_cast<std::size_t>(stop - start), end))
-        return false;
-    pos = eq + 1 + static_cast<std::size_t>(stop - start);
+    std::size_t start = eq + 1;
+    while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    std::size_t stop = start;
+    while (!endsNumber(text, stop, end)) ++stop;
+    const std::string word = text.substr(start, stop - start);
+    if (!parseNumber(word, value)) {
+        // "nan" and "inf" as whole words go on to the range check, which
+        // names them with the key's range and exit code.
+        char* after = nullptr;
+        const double parsed = std::strtod(word.c_str(), &after);
+        if (word.empty() || *after != '\0' || std::isfinite(parsed)) return false;
+        value = parsed;
+    }
+    pos = stop;
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "routing/rule_table.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/calendar.h"
+#include "framework/text/number_text.h"
 #include "framework/text/text_format.h"
 #include "framework/text/value_definition.h"
 #include "routing/routing_definitions.h"
@@ -33,10 +33,8 @@ bool numbersOf(const std::string& text, std::vector<double>& numbers, std::strin
         if (pos == std::string::npos) return true;
         const std::size_t end = std::min(text.find_first_of(" \t,", pos), text.size());
         const std::string word = text.substr(pos, end - pos);
-        char* stop = nullptr;
-        errno = 0;
-        const double v = std::strtod(word.c_str(), &stop);
-        if (stop != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(v)) {
+        double v = 0.0;
+        if (!parseNumber(word, v)) {
             bad = word;
             return false;
         }

@@ -70,14 +70,23 @@ SubbasinParameters readSubbasinParameters(PartServices& services, ControlFileCur
     // names the column in the read-error entries.
     std::vector<char> reads(size, 0);
     std::vector<int> marker(size, 0);
+    const SectionDefinition& rows = soilParameterRows();
+    const ValueDefinition& codeRow = rows.at("codes");
     bool first = true;
     int x = 0;
     while (x < largest) {
         const int previous = x;
-        if (scanStream(in, "%d", {&x}) != 1)
+        // A code is its whole word: "3abc" or "3.5" is none, and the entry
+        // names it (none at the end of the file).
+        std::string found;
+        if (!scanValueOrWord(in, "%d", &x, found))
             failWithEntry(services.diagnostics(), exit_code::kSectionValueError,
                           "FATAL: \n-----------------error------------\nerror reading code[", first ? n + 1 : previous,
-                          "] for ", services.ownerName(), kHelpText, unlistedCode(services, ranking, previous));
+                          "] for ", services.ownerName(), kHelpText, unlistedCode(services, ranking, previous),
+                          found.empty()
+                              ? std::string()
+                              : "\n" + definedPlace(rows.section, rows.firstLine, codeRow) + " holds \"" + found +
+                                    "\" where a whole number belongs; accepted: " + acceptedText(codeRow));
         const bool known = x >= 0 && x <= largest && ranking.codeToZone[static_cast<std::size_t>(x)] > 0;
         if (x < 1 || !known)
             failWithEntry(services.diagnostics(), exit_code::kSectionValueError,
@@ -99,7 +108,6 @@ SubbasinParameters readSubbasinParameters(PartServices& services, ControlFileCur
     readLine(in, rest);
 
     SubbasinParameters p;
-    const SectionDefinition& rows = soilParameterRows();
     p.code.assign(size, 0.0);
     int line = rows.firstLine;
     for (const ValueDefinition& row : rows.rows) {

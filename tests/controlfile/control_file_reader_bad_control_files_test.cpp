@@ -115,6 +115,11 @@ TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
     };
     const std::string grid = "error in control file, [standard_grids] line 3 ";
     const std::string output = "error in control file, [output_interval] line 5 (WriteAsciiGrids) holds \"";
+    const auto oldForm = [](int grid) {
+        return "error in control file, \nerror reading the fillcode for standard grid " + std::to_string(grid) +
+               " (found neither in old nor in new style standard grid definition) in\n; defaultsnot found! "
+               "[standard_grids] ";
+    };
     const Case cases[] = {
         {"readcode = 0   defaultValue", "readcode = 0abc   defaultValue",
          grid + "(readcode) holds \"0abc\" where a number belongs; accepted: -2147483648..2147483647"},
@@ -130,6 +135,13 @@ TEST(ControlFileReaderBadControlFiles, KeyedValuesAreWholeWords) {
                 "-1e+18..1e+18"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1abc", output + "1abc\" where a number belongs; accepted: 0 or 1"},
         {"WriteAsciiGrids = 1", "WriteAsciiGrids = 1.5", output + "1.5\" where a number belongs; accepted: 0 or 1"},
+        // The older form of a grid line: its fill code the third word.
+        {"landuse.asc   landuse   0", "landuse.asc   landuse   0abc",
+         oldForm(3) + "line 4 (fillcode) holds \"0abc\" where a whole number belongs; accepted: 0, 1 or 2"},
+        {"$soilgrid   soil_types   1", "$soilgrid   soil_types   1.5",
+         oldForm(1) + "line 2 (fillcode) holds \"1.5\" where a whole number belongs; accepted: 0, 1 or 2"},
+        {"$soilgrid   soil_types   1", "$soilgrid   soil_types   0x1",
+         oldForm(1) + "line 2 (fillcode) holds \"0x1\" where a whole number belongs; accepted: 0, 1 or 2"},
     };
     for (const Case& c : cases) {
         ToyRun run(replaced(ToyRun::toyControlText(), c.from, c.to));

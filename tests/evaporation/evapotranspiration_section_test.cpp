@@ -106,6 +106,64 @@ TEST(EvaporationSection, BadSectionsEndTheRunWithTheirCodeAndEntry) {
     }
 }
 
+// A factor is its whole word: a month's factor or the open water's factor
+// with letters behind it or in hexadecimal is refused naming the word, its
+// line and what is accepted, never read as the number it starts with (nor
+// left at its default).
+TEST(EvaporationSection, FactorsAreTheirWholeWord) {
+    const std::string hamon = "there have to be 12 (monthly) values for the PEC-parameter";
+    const std::string haude = "there have to be 12 (monthly) values for the fh-parameter";
+    const struct {
+        int line;
+        const char* text;
+        int code;
+        std::string laidOut;  // the entry's own text, before the word
+        std::string word;     // the section, line and word
+    } cases[] = {
+        {4, "1 1 1 1 1 1 1 1 1 1 1 1abc", 45, hamon,
+         "[evapotranspiration] line 4 (Hamon factors) holds \"1abc\" where a number belongs; accepted: 0..1e+18 [-]"},
+        {4, "1 0x10 1 1 1 1 1 1 1 1 1 1", 45, hamon, "line 4 (Hamon factors) holds \"0x10\" where a number belongs"},
+        {4, "1 1 1 nan 1 1 1 1 1 1 1 1", 45, hamon, "line 4 (Hamon factors) holds \"nan\" where a number belongs"},
+        {5, "0.3 0.3 0.3 0.3 0.3 0.3abc 0.3 0.3 0.3 0.3 0.3 0.3", 45, haude,
+         "line 5 (Haude factors) holds \"0.3abc\" where a number belongs"},
+        // Behind a complete list a word that begins as a number is the next
+        // list's first factor typed wrong, not a comment.
+        {4, "1 1 1 1 1 1 1 1 1 1 1 1 0.3abc", 45, haude,
+         "line 4 (Haude factors) holds \"0.3abc\" where a number belongs"},
+        {33, "HamonCorrectionOpenWater = 1.2abc", 17, "",
+         "[evapotranspiration] line 33 (HamonCorrectionOpenWater) holds \"1.2abc\" where a number belongs; accepted: "
+         "0..1e+18 [-]"},
+        {33, "HamonCorrectionOpenWater = 0x10", 17, "",
+         "line 33 (HamonCorrectionOpenWater) holds \"0x10\" where a number belongs"},
+        {33, "HamonCorrectionOpenWater = 1,2", 17, "",
+         "line 33 (HamonCorrectionOpenWater) holds 2 values \"1,2\" where 1 belongs"},
+        {33, "HamonCorrectionOpenWater = -1", 17, "",
+         "line 33 (HamonCorrectionOpenWater): -1 is outside the accepted range 0..1e+18 [-]"},
+    };
+    for (const auto& c : cases) {
+        EvaporationModel m;
+        EXPECT_EQ(m.create(Section().set(c.line, c.text)), c.code) << c.text;
+        const auto fatal = m.entries(0);
+        ASSERT_EQ(fatal.size(), 1u) << c.text << m.diag.console();
+        const std::size_t word = fatal[0].find(m.inFile(c.word));
+        EXPECT_NE(word, std::string::npos) << c.text << "\n" << fatal[0];
+        EXPECT_LT(fatal[0].find(m.inFile(c.laidOut)), word) << c.text << "\n" << fatal[0];
+    }
+    // What the open water's factor accepts: a comment behind it; a key
+    // without a value keeps the default.
+    const struct {
+        const char* text;
+        double factor;
+    } accepted[] = {{"HamonCorrectionOpenWater = 1.3   open water", 1.3},
+                    {"HamonCorrectionOpenWater = 2.5e-1", 0.25},
+                    {"HamonCorrectionOpenWater =", 1.0}};
+    for (const auto& c : accepted) {
+        EvaporationModel m;
+        ASSERT_EQ(m.create(Section().set(33, c.text)), 0) << c.text << m.diag.console();
+        EXPECT_EQ(m.model->parameters().hamonCorrectionOpenWater, c.factor) << c.text;
+    }
+}
+
 TEST(EvaporationSection, MissingInputsEndTheRun) {
     struct Case {
         const char* removed;

@@ -127,18 +127,6 @@ TEST(ControlFileNumberWords, EveryNumberWithLettersBehindItIsRefused) {
         EXPECT_NE(code, 0) << where << " was read as a number";
         if (code == 0) continue;
         ++refused;
-        // Refused, but still with an entry that does not name the word: the
-        // monthly factors, the older form of a grid line's fill code, the
-        // point output's items, the soil model's subbasin codes and the
-        // assimilation's items.
-        const std::pair<const char*, int> unnamed[] = {{"[evapotranspiration]", 45},
-                                                       {"[standard_grids]", 17},
-                                                       {"[special_output]", 104},
-                                                       {"[soil_model]", 10},
-                                                       {"[data_assimilation]", 1299}};
-        bool known = false;
-        for (const auto& [section, exitCode] : unnamed) known = known || (w.section == section && code == exitCode);
-        if (known) continue;
         EXPECT_NE(console.find(w.word), std::string::npos)
             << where << " refused with exit " << code << " without naming the word:\n"
             << console.substr(console.size() > 600 ? console.size() - 600 : 0);

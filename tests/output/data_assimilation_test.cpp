@@ -283,7 +283,14 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = nan; "
                           "weighing-by-glacierized-fraction = false; };\n"),
          nullptr, 1299,
-         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" holds no number"},
+         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" holds no number "
+         "(\"nan\"); accepted: 0..100 [%]"},
+        {"liquid percentage with letters",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = true; default-liquid-percentage = 0abc; "
+                          "weighing-by-glacierized-fraction = false; };\n"),
+         nullptr, 1299,
+         "error in control file, [data_assimilation], rule 1: item \"default-liquid-percentage\" holds no number "
+         "(\"0abc\"); accepted: 0..100 [%]"},
         {"split without liquid storage", "1\n" + gridRule(split), "snowstorage_liquid", 1211,
          h + "entity snowstorage_liquid" + n1},
         {"split without solid storage", "1\n" + gridRule(split), "snowstorage_solid", 1212,

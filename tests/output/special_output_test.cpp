@@ -185,7 +185,11 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
         {"no numfiles", "[special_output]\n1\n60\nfiles = 1;\n", 104,
          "error in control file, [special_output]: item \"numfiles\" is missing"},
         {"numfiles no number", "[special_output]\n1\n60\nnumfiles = one;\n", 104,
-         "error in control file, [special_output]: item \"numfiles\" holds no number"},
+         "error in control file, [special_output]: item \"numfiles\" holds no number (\"one\"); accepted: "
+         "0..2147483647"},
+        {"numfiles with letters", "[special_output]\n1\n60\nnumfiles = 1abc;\n", 104,
+         "error in control file, [special_output]: item \"numfiles\" holds no number (\"1abc\"); accepted: "
+         "0..2147483647"},
         {"numfiles below 0", "[special_output]\n1\n60\nnumfiles = -1;\n", 104,
          "error in control file, [special_output]: item \"numfiles\" is -1, outside the accepted range 0..2147483647"},
         {"X of 1e308", section(" entity { ID = t; Symbol = T; Xcoords = 1e308; Ycoords = 2050; }\n"), 1008,
@@ -206,7 +210,19 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
              point + " }\n}\n",
          104, "error in control file, [special_output], file 1: item \"Symbol\" is missing"},
         {"coordinate no number", section(" entity { ID = t; Symbol = T; Xcoords = 1050 x; Ycoords = 1 2; }\n"), 104,
-         "error in control file, [special_output], file 1: item \"Xcoords\" holds no number"},
+         "error in control file, [special_output], file 1: item \"Xcoords\" holds no number (\"x\"); accepted: "
+         "inside the grid (otherwise exit 1008) [m]"},
+        {"coordinate with letters",
+         section(" entity { ID = t; Symbol = T; Xcoords = 1050 1150; Ycoords = 2050 2050abc; }\n"), 104,
+         "error in control file, [special_output], file 1: item \"Ycoords\" holds no number (\"2050abc\"); "
+         "accepted: inside the grid, one per X (otherwise exit 1008, 1006) [m]"},
+        {"coordinate in hexadecimal", section(" entity { ID = t; Symbol = T; Xcoords = 0x41A; Ycoords = 2050; }\n"),
+         104,
+         "error in control file, [special_output], file 1: item \"Xcoords\" holds no number (\"0x41A\"); accepted: "
+         "inside the grid (otherwise exit 1008) [m]"},
+        {"level with letters", section(" entity { ID = layers; Symbol = L; " + point + " Level = 1abc; }\n"), 104,
+         "error in control file, [special_output], file 1: item \"Level\" holds no number (\"1abc\"); accepted: "
+         "1..levels of the grid, one per point or none (otherwise exit 1009, 1007)"},
         {"entity without braces", section(" entity ID = t;\n"), 104,
          "error in control file, [special_output], file 1: an entity has no block in braces"},
         {"X and Y counts differ", section(" entity { ID = t; Symbol = T; Xcoords = 1050 1150; Ycoords = 2050; }\n"),

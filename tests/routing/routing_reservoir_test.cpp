@@ -304,6 +304,13 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
              "TargetReservoir = 2; ChannelWidth = wide; ChannelBottom = 1; ChannelLength = 5; RoughnessCoeff = "
              "30;\n}\n",
          29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelWidth = \"wide\""},
+        {"connection value in hexadecimal",
+         tg + sp + connection +
+             "TargetReservoir = 2; ChannelWidth = 0x10; ChannelBottom = 1; ChannelLength = 5; RoughnessCoeff = "
+             "30;\n}\n",
+         29, "FATAL: reading HydraulicConnection parameters for SP 1: ChannelWidth = \"0x10\""},
+        {"rate in hexadecimal", withRule + "2\n0 0\n1 0x1p3\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: row 2 holds \"0x1p3\", which is no number"},
         {"connection block not closed", tg + sp + connection + "TargetReservoir = 2;\n", 29,
          "the control file ends before the \"}\" of the block"},
         {"abstraction table cannot be created", tg + "AL 1 (mode = extern /nonexistent/al.txt 0 1 1 mm)\n\n", 37,

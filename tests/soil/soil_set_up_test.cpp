@@ -109,6 +109,12 @@ TEST(SubbasinParameters, Failures) {
         {"0 8\n", 10, "error! there is no code 0 (from "},
         {"x\n", 10, "error reading code[7] for soil_model\npossible error"},
         {"1 x\n", 10, "error reading code[1] for soil_model"},
+        // A code is its whole word, named with its line and what is accepted.
+        {"1 3abc 8\n", 10,
+         "\n[soil_model] line 30 (codes) holds \"3abc\" where a whole number belongs; accepted: subbasin codes, "
+         "ascending, up to the largest (exit 10)"},
+        {"1 0x3 8\n", 10, "[soil_model] line 30 (codes) holds \"0x3\" where a whole number belongs"},
+        {"1 2.5 8\n", 10, "[soil_model] line 30 (codes) holds \"2.5\" where a whole number belongs"},
         {"1 8\n0.1 0\n", 1, "recession parameter m for subbasin 8 is negative! (0)"},
         {"1 8\n0.1 0.2\n1\n", 10, "error reading Tkorr[8] for soil_model"},
         {"8\nx\n", 10, "error reading m[1] for soil_model\npossible error"},

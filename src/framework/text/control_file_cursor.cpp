@@ -6,9 +6,9 @@
 #include "framework/diagnostics/diagnostics_stream.h"
 #include "framework/run/run_files.h"
 
-void ControlFileCursor::keyNotFound(const std::string& label, const std::string& name) {
+void ControlFileCursor::keyNotFound(const std::string& label, const std::string& name, const std::string& after) {
     failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ", name,
-                  "not found!");
+                  "not found!", after);
 }
 
 void ControlFileCursor::refuseToken(std::istream& from, std::streampos at, ScanTarget::Kind kind,
@@ -29,8 +29,7 @@ void ControlFileCursor::refuseToken(std::istream& from, std::streampos at, ScanT
     const std::string name = nameInEntries();
     if (place.empty()) keyNotFound(label, name);
     const bool number = kind != ScanTarget::Kind::Text && kind != ScanTarget::Kind::Char;
-    failWithEntry(diagnostics_, exit_code::kControlFileError, "FATAL: error in control file, ", label, "; ", name,
-                  "not found!", place, " holds \"", word, "\" where ", number ? "a number" : "a value", " belongs");
+    keyNotFound(label, name, place + " holds \"" + word + "\" where " + (number ? "a number" : "a value") + " belongs");
 }
 
 long long ControlFileCursor::linesBetween(std::streampos from, std::streampos to) {

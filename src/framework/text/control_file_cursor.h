@@ -58,8 +58,11 @@ public:
     // naming the word at fault.
     int readTwoValues(std::istream& from, const char* format, ScanTarget first, ScanTarget second,
                       const std::string& label, std::string& line);
-    // "FATAL: error in control file, <label>; <name>not found!", throws 17.
-    [[noreturn]] void keyNotFound(const std::string& label, const std::string& name);
+    // "FATAL: error in control file, <label>; <name>not found!<after>",
+    // throws 17; `after` names what stands there instead (the section, the
+    // line, the word).
+    [[noreturn]] void keyNotFound(const std::string& label, const std::string& name,
+                                  const std::string& after = std::string());
 
     // The name the failure entries of a value put between its label and
     // "not found!": the module's, or none while a WithoutModuleName lives.

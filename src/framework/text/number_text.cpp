@@ -21,7 +21,8 @@ bool parseNumber(const std::string& text, double& value) {
     // Only blanks, tabs and line ends are cut here; strtod skips any other
     // leading white space itself.
     const std::string number = trimBlanks(text, " \t\r\n");
-    if (number.empty()) return false;
+    // Decimal numbers only: strtod would take "0x10" for 16 and "0x1p3" for 8.
+    if (number.empty() || number.find_first_of("xX") != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     const double parsed = std::strtod(number.c_str(), &end);

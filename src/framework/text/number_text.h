@@ -14,7 +14,8 @@ extern const char* const kListSeparators;
 // when the text holds nothing else.
 std::string trimBlanks(const std::string& text, const char* blanks = " \t\r\n\v\f");
 
-// True when the whole text (surrounding white space aside) is a finite number.
+// True when the whole text (surrounding white space aside) is a finite
+// decimal number: "12abc", "0x10", "nan" and "inf" are none.
 bool parseNumber(const std::string& text, double& value);
 
 // True when the whole text (surrounding white space aside) is a decimal integer

@@ -47,9 +47,10 @@ TEST(BlockItems, ConvertsOnlyWholeValues) {
         bool isWhole;
     };
     const Case cases[] = {
-        {" 12 ", true, true},  {"-9999", true, true}, {"0.5", true, false},  {"1e3", true, false},
-        {"12.5", true, false}, {"12x", false, false}, {"abc", false, false}, {"", false, false},
-        {"nan", false, false}, {"inf", false, false}, {"1 2", false, false}, {"99999999999", true, false},
+        {" 12 ", true, true},   {"-9999", true, true},   {"0.5", true, false},   {"1e3", true, false},
+        {"12.5", true, false},  {"12x", false, false},   {"abc", false, false},  {"", false, false},
+        {"nan", false, false},  {"inf", false, false},   {"1 2", false, false},  {"99999999999", true, false},
+        {"0x10", false, false}, {"0X1p3", false, false}, {"1e3x", false, false},
     };
     for (const Case& c : cases) {
         double number = 0.0;
