@@ -1694,6 +1694,10 @@ Halves balanceHalves(std::string control) {
                         "ei.asc              name of the interception evaporation grids\n" + code);
         }
         replaceOnce(halves.second, "evaporation_on_glacier.asc\n13\n", "evaporation_on_glacier.asc\n12\n");
+        // So is the snow that sublimates from a canopy over the free part.
+        const std::string sublimation = "canopy_sublimation.asc\n13\n";
+        if (const std::size_t at = halves.second.find(sublimation); at != std::string::npos)
+            halves.second.replace(at, sublimation.size(), "canopy_sublimation.asc\n12\n");
     }
     return halves;
 }
@@ -1980,12 +1984,6 @@ const BalanceFault kBalanceFaults[] = {
      "grid for the parts after the snow model: with snowfall in the period the subbasins miss 1.4 to 100 mm x cells "
      "(the catchment 3,900 to 4,050 m3) beyond the deposited snow s D/(1 + D) the check takes in, so some of it is "
      "counted twice or lost"},
-    {{"WarmStartGlacierAndCanopySnow", "ForestOnGlaciersCanopySnow", "ForestOnGlaciersCanopySnowSnowMethodMelt"},
-     "snow held in the canopy over partly glacierised cells, with the snow survey of 7 March and the glacier "
-     "evaluation of 10 March both in the checked half: the check's terms for the survey and for the fractions that "
-     "change at the evaluation do not yet agree where the canopy holds snow (subbasin 2 leaves 1,476 m3 open in the "
-     "forest variants, the warm-started variant 3,489 m3 over the catchment); each closed alone before the seam "
-     "moved to wet days"},
 };
 
 const char* balanceNotChecked(const Variant& v) {
