@@ -2076,12 +2076,13 @@ bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecor
 }
 
 // The balance check sees a leak of 0.1 % of the precipitation, in daily and
-// in hourly steps: planted in what it reads (the precipitation summed over
-// the second half raised by 0.1 %, as if the run had lost that share of it
-// between the interpolation and the stores), it fails for every subbasin and
-// for the catchment; without it, it closes.
+// in hourly steps, and where the glacier evaluation changes the fractions
+// of cells under a canopy holding snow: planted in what it reads (the
+// precipitation summed over the second half raised by 0.1 %, as if the run
+// had lost that share of it between the interpolation and the stores), it
+// fails for every subbasin and for the catchment; without it, it closes.
 TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
-    for (const char* name : {"Base", "Hourly"}) {
+    for (const char* name : {"Base", "Hourly", "WarmStartGlacierAndCanopySnow"}) {
         SCOPED_TRACE(name);
         const auto v = std::find_if(kVariants.begin(), kVariants.end(),
                                     [name](const Variant& variant) { return std::string(variant.name) == name; });
