@@ -470,6 +470,11 @@ void SnowModel::moveSnowAtEvaluation() {
                 onGlacier = free;
                 double gmb = 0.0;
                 moveSnowOntoGlacier(p.relSizeNewGlacier, M, free, onGlacier, gmb);
+                // The interception's stores are depths over the free part,
+                // which shrinks to 1 - relSizeNewGlacier: they keep their
+                // water, and what has no free part left joins the new
+                // glacier part's snow.
+                onGlacier.total += keepInterceptionWater(r, c, 0.0, p.relSizeNewGlacier) / p.relSizeNewGlacier;
                 // The new glacier part has no firn yet (nodata layers of a
                 // cell without glacier become empty ones).
                 for (int i = 1; i <= L; ++i) layers[i] = 0.0;

@@ -1714,6 +1714,10 @@ Halves balanceHalves(std::string control) {
                         "ei.asc              name of the interception evaporation grids\n" + code);
         }
         replaceOnce(halves.second, "evaporation_on_glacier.asc\n13\n", "evaporation_on_glacier.asc\n12\n");
+        // So is the snow that sublimates from a canopy over the free part.
+        const std::string sublimation = "canopy_sublimation.asc\n13\n";
+        if (const std::size_t at = halves.second.find(sublimation); at != std::string::npos)
+            halves.second.replace(at, sublimation.size(), "canopy_sublimation.asc\n12\n");
     }
     return halves;
 }
@@ -1991,25 +1995,9 @@ void runHalves(const Variant& v, const Halves& halves, const korvo_test::TempDir
 }
 
 // The split-run variants check their second half's water balance with the
-// split run; every other variant checks it in its own halves, but for the
-// variants that a known fault keeps from closing it (kBalanceFaults).
-struct BalanceFault {
-    std::vector<std::string> variants;
-    const char* fault;
-};
-const BalanceFault kBalanceFaults[] = {
-    {{"WarmStartGlacierAndCanopySnow", "ForestOnGlaciersCanopySnow", "ForestOnGlaciersCanopySnowSnowMethodMelt"},
-     "snow held in the canopy over partly glacierised cells, with the snow survey of 7 March and the glacier "
-     "evaluation of 10 March both in the checked half: the check's terms for the survey and for the fractions that "
-     "change at the evaluation do not yet agree where the canopy holds snow (subbasin 2 leaves 1,476 m3 open in the "
-     "forest variants, the warm-started variant 3,489 m3 over the catchment); each closed alone before the seam "
-     "moved to wet days"},
-};
-
+// split run; every other variant checks it in its own halves.
 const char* balanceNotChecked(const Variant& v) {
     if (v.kind == Kind::SplitRun) return "checked with the split run against the continuous run";
-    for (const BalanceFault& f : kBalanceFaults)
-        if (std::find(f.variants.begin(), f.variants.end(), v.name) != f.variants.end()) return f.fault;
     return nullptr;
 }
 
@@ -2096,12 +2084,13 @@ bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecor
 }
 
 // The balance check sees a leak of 0.1 % of the precipitation, in daily and
-// in hourly steps: planted in what it reads (the precipitation summed over
-// the second half raised by 0.1 %, as if the run had lost that share of it
-// between the interpolation and the stores), it fails for every subbasin and
-// for the catchment; without it, it closes.
+// in hourly steps, and where the glacier evaluation changes the fractions
+// of cells under a canopy holding snow: planted in what it reads (the
+// precipitation summed over the second half raised by 0.1 %, as if the run
+// had lost that share of it between the interpolation and the stores), it
+// fails for every subbasin and for the catchment; without it, it closes.
 TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
-    for (const char* name : {"Base", "Hourly"}) {
+    for (const char* name : {"Base", "Hourly", "WarmStartGlacierAndCanopySnow"}) {
         SCOPED_TRACE(name);
         const auto v = std::find_if(kVariants.begin(), kVariants.end(),
                                     [name](const Variant& variant) { return std::string(variant.name) == name; });

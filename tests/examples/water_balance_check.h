@@ -23,8 +23,9 @@
 // snow and firn: the snow of both parts and the firn are storage, the firn
 // melt stays within, the ice below gives its melt (as the ice melt
 // statistic weighs it) and takes the last firn layer where the mass balance
-// is evaluated, and the free part's snow and interception evaporation and
-// the glacier's snow evaporation count with their parts' shares;
+// is evaluated, and the free part's snow and interception evaporation, the
+// canopy's sublimation and the glacier's snow evaporation count with their
+// parts' shares;
 // for each lake its own table closes with the same rain and evaporation;
 // the routing [m3] passes the runoff, the spring and the lakes' rain to the
 // outlet, the irrigation, the lakes' evaporation and the change of the lakes
@@ -651,19 +652,32 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
     // evaporation sees, and gi the one the interception saw (gp where it
     // runs before the snow model, else g): where an evaluation changes the
     // fraction within the period, the sums of the period have no one weight,
-    // so the run writes the three evaporations and the fraction at every
-    // step (stepOutputs).
-    double evaporation[5] = {};
+    // so the run writes the three evaporations (and the canopy's
+    // sublimation) and the fraction at every step (stepOutputs).
+    //
+    // The snow sublimated from the canopy [mm x cells] is a depth over the
+    // canopy's part of a cell, with dynamic glaciers the free part 1 - gi
+    // of the fraction the interception saw.
+    double evaporation[5] = {}, canopySublimation[5] = {};
     for (int z = 1; z <= 4; ++z) evaporation[z] = catchment.sum(etr, z);
+    const bool canopySnow = std::filesystem::exists(out + "canopy_sublimation.sum");
+    if (canopySnow && !dynamic) {
+        const Values sublimation = catchment.grid(out + "canopy_sublimation.sum");
+        for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
+    }
     if (dynamic) {
-        const auto correct = [&](const Values& ei, const Values& evrs, const Values& onGlacier, const Values& g,
-                                 const Values& gBefore) {
+        const auto correct = [&](const std::string& ending, const Values& g, const Values& gBefore) {
+            const Values ei = catchment.grid(out + "ei" + ending), evrs = catchment.grid(out + "evrs" + ending);
+            const Values onGlacier = catchment.grid(out + "evaporation_on_glacier" + ending);
+            const Values sublimation =
+                canopySnow ? catchment.grid(out + "canopy_sublimation" + ending) : Values(catchment.cellCount, 0.0);
             for (std::size_t k = 0; k < catchment.cellCount; ++k) {
                 const int z = catchment.zone(k);
                 if (z == 0) continue;
                 const double gp = gBefore[k], gi = step.interceptionFirst ? gp : g[k];
                 evaporation[z] += g[k] < 1.0 ? -gi * ei[k] - gp * (evrs[k] - onGlacier[k])
                                              : (1.0 - gi) * ei[k] + (1.0 - gp) * (evrs[k] - onGlacier[k]);
+                canopySublimation[z] += (1.0 - gi) * sublimation[k];
             }
         };
         const std::vector<std::string> stamps = stepOutputs(out, "glacier_fraction");
@@ -671,26 +685,17 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
             // The sums of the period, under the one fraction it had.
             EXPECT_TRUE(glaciersBefore.fraction == glaciersAfter.fraction)
                 << "the fraction changed within the period: the run must write its step outputs";
-            correct(catchment.grid(out + "ei.sum"), catchment.grid(out + "evrs.sum"),
-                    catchment.grid(out + "evaporation_on_glacier.sum"), glaciersBefore.fraction,
-                    glaciersBefore.fraction);
+            correct(".sum", glaciersBefore.fraction, glaciersBefore.fraction);
         } else {
             EXPECT_EQ(stamps.size(), steps);
             Values gBefore = glaciersBefore.fraction;
             for (const std::string& stamp : stamps) {
                 Values g = catchment.grid(out + "glacier_fraction" + stamp);
                 for (double& v : g) v = std::clamp(v, 0.0, 1.0);
-                correct(catchment.grid(out + "ei" + stamp), catchment.grid(out + "evrs" + stamp),
-                        catchment.grid(out + "evaporation_on_glacier" + stamp), g, gBefore);
+                correct(stamp, g, gBefore);
                 gBefore = g;
             }
         }
-    }
-    // The snow sublimated from the canopy [mm x cells].
-    double canopySublimation[5] = {};
-    if (std::filesystem::exists(out + "canopy_sublimation.sum")) {
-        const Values sublimation = catchment.grid(out + "canopy_sublimation.sum");
-        for (int z = 1; z <= 4; ++z) canopySublimation[z] = catchment.sum(sublimation, z);
     }
 
     // The runoff handed to the routing [mm over the subbasin] and the bound

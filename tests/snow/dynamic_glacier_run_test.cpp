@@ -256,12 +256,19 @@ TEST(DynamicGlacierRun, SnowUnloadedFromTheCanopyFallsOnTheFreePartOnly) {
 // The yearly evaluation changes the glacierised fraction g of cells; the
 // interception's stores of the free part (the layer storages, layer 0
 // their sum, and the canopy's snow load) are depths over that part and are
-// rescaled with it, so that the water (1 - g) x store of every cell stays.
+// rescaled with it, so that the water (1 - g) x store of every cell stays:
+// also on the free cell whose deep snow (900 mm, above the 800 mm of the
+// fixture) makes a new glacier part at the evaluation.
 TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
     const char* stores[] = {"interception_storage0", "interception_storage1", "interception_storage2",
                             "Snow_canopy_load"};
-    for (int method : {11, 13}) {
-        SCOPED_TRACE(method);
+    struct Case {
+        int method;
+        bool newGlacier;
+    };
+    for (const Case& test : {Case{11, false}, Case{13, false}, Case{11, true}, Case{13, true}}) {
+        const int method = test.method;
+        SCOPED_TRACE(std::to_string(method) + (test.newGlacier ? ", a new glacier on the free cell" : ""));
         DynamicGlacierRun run(method, 1, [&](SnowRun& m, SnowSection&, GlacierSection&) {
             for (const char* store : stores) m.add(store, 0.0);
         });
@@ -277,6 +284,10 @@ TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
         }
         // Up to the evaluation on 30 September, which changes the glacier.
         run.run(2020, 1, 1, 2020, 9, 29);
+        if (test.newGlacier) {
+            m.value("snowstorage_solid", 3) = 900.0;
+            m.value("snowstorage_liquid", 3) = 0.0;
+        }
         for (int c = 1; c <= 3; ++c) {
             g0[c] = std::clamp(m.at("GlacierizedCells", c), 0.0, 1.0);
             for (int i = 0; i < 4; ++i) before[c][i] = (1.0 - g0[c]) * m.at(stores[i], c);
@@ -291,6 +302,10 @@ TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
                 EXPECT_NEAR((1.0 - g1) * m.at(stores[i], c), before[c][i], 1e-12 * (1.0 + before[c][i])) << stores[i];
         }
         EXPECT_GE(changed, 1);
+        if (test.newGlacier) {
+            EXPECT_EQ(g0[3], 0.0);
+            EXPECT_GT(m.at("GlacierizedCells", 3), 0.0);
+        }
     }
 }
 
