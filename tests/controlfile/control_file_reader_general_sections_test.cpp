@@ -189,9 +189,9 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
 
 // The dates are completed into the calendar; a start or an end written as
 // 0 h of the next day with min_to_int_end 0 is the step of the day before
-// (hour 24), as the data rows are, so that the end is compared with the start
-// as instants and every part takes the step's day. Stamps at the start of
-// their step (a shift above 0) stay as written.
+// (hour 24), as the data rows are; with a shift (stamps at the start of
+// their step) hour 24 is 0 h of the next day. So the end is compared with
+// the start as instants and every part takes the step's day.
 TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
     struct Case {
         const char* values;  // start hour, day, month, year, end hour, day, month, year
@@ -204,12 +204,13 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
         {"6 0 0 5 7 31 4 2001", 1, {6, 1, 1, 1905}, {7, 30, 4, 2001}},
         {"0 29 2 1900 0 29 2 2000", 1, {0, 28, 2, 1900}, {0, 29, 2, 2000}},
         {"0 29 2 2001 0 29 2 2004", 1, {0, 28, 2, 2001}, {0, 29, 2, 2004}},
-        {"0 40 13 2001 24 31 -2 2002", 1, {0, 31, 12, 2001}, {24, 31, 1, 2002}},
+        {"0 40 13 2001 24 31 -2 2002", 1, {0, 31, 12, 2001}, {0, 1, 2, 2002}},
         {"0 2 1 2020 0 3 2 2020", 0, {24, 1, 1, 2020}, {24, 2, 2, 2020}},
         {"0 1 1 2020 0 1 3 2020", 0, {24, 31, 12, 2019}, {24, 29, 2, 2020}},
         {"0 2 1 2020 24 1 1 2020", 0, {24, 1, 1, 2020}, {24, 1, 1, 2020}},
         {"24 1 1 2020 0 2 1 2020", 0, {24, 1, 1, 2020}, {24, 1, 1, 2020}},
         {"0 1 1 2020 0 1 1 2020", 24, {0, 1, 1, 2020}, {0, 1, 1, 2020}},
+        {"24 31 12 2019 24 1 2 2020", 24, {0, 1, 1, 2020}, {0, 2, 2, 2020}},
     };
     for (const Case& c : cases) {
         std::string text = "[model_time]\n";
