@@ -323,10 +323,9 @@ int ControlFileReader::handOverSettings(HandOverSettings& settings) {
     settings.yll = services.run.yll;
     settings.cellsize = services.run.cellsize;
     settings.nodata = services.run.nodata;
-    // A start or end written as 0 h of the next day is the step of the day
-    // before, as the step dates are (stepOfItsDay).
-    settings.start = stepOfItsDay(settings_.start, services.period.hourShift);
-    settings.end = stepOfItsDay(services.period.end, services.period.hourShift);
+    // Both dated on the day of their step already (readModelTime).
+    settings.start = settings_.start;
+    settings.end = services.period.end;
     settings.WriteAsciiGrids = services.run.output.WriteAsciiGrids;
     settings.WriteDoubleGrids = services.run.output.WriteDoubleGrids;
     settings.WriteNetcdfGrids = services.run.output.WriteNetcdfGrids;

@@ -219,12 +219,21 @@ void ControlFileReader::readModelTime() {
     // Years beyond four digits overflow the time key of every date.
     requireCount("[model_time]", "the start year", startYear, 1, 9999);
     requireCount("[model_time]", "the end year", services.period.end.year, 1, 9999);
-    if (services.period.end < StepDate{startYear, startMonth, startDay, startHour}) {
+    // The start and the end are steps, dated on their day as the data rows
+    // are (stepOfItsDay: 0 h of the next day is hour 24 of the day, or with
+    // stamps at the start of their step hour 24 is 0 h of the next day), so
+    // that every part (the land use on its first day, the interpolators, the
+    // routing and its tables) takes either spelling of that instant alike.
+    const StepDate start = stepOfItsDay(settings_.start, services.period.hourShift);
+    const StepDate end = stepOfItsDay(services.period.end, services.period.hourShift);
+    if (end < start) {
         failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, [model_time]: the end ",
                       services.period.end.day, ".", services.period.end.month, ".", services.period.end.year, " ",
                       services.period.end.hour, " h lies before the start ", startDay, ".", startMonth, ".", startYear,
                       " ", startHour, " h");
     }
+    settings_.start = start;
+    services.period.end = end;
 }
 
 int ControlFileReader::readRadiationCorrection() {

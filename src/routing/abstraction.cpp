@@ -143,7 +143,9 @@ void Abstraction::openInputTable(const Context& c, const std::string& what) {
         if (input_->getStatus() >= TableFileReader::kEndOfData)
             failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: starting date ", c.start.day, ".",
                           c.start.month, ".", c.start.year, ", ", c.start.hour, ". h in ", inputFile_, " not found.");
-        if (rowDate(*input_) == c.start) break;
+        // Hour 24 of a day and 0 h of the next are one instant: the table may
+        // stamp its rows either way, whatever the station files do.
+        if (sameInstant(rowDate(*input_), c.start)) break;
     }
 }
 
@@ -203,7 +205,7 @@ double Abstraction::computeAbstraction(double& abstracted, double available, Ste
                 failWithEntry(diagnostics_, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inputFile_,
                               " for abstraction ", number_, "\nreached end of file!");
             const StepDate read = rowDate(*input_);
-            if (read != date)
+            if (!sameInstant(read, date))
                 failWithEntry(diagnostics_, exit_code::kFromFileGap, "FATAL: error comparing dates in ", inputFile_,
                               " (abstraction ", number_, "):\n     read: ", read.year, ".", read.month, ".", read.day,
                               ", ", read.hour, ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ",

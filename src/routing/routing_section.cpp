@@ -145,7 +145,9 @@ void RoutingSection::setInflow(int j, const ChannelElement& e) {
             failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: starting date ", context_.start.day, ".",
                           context_.start.month, ".", context_.start.year, ", ", context_.start.hour, ". h in ", e.file,
                           " not found (search started at row ", e.row, ")");
-        if (rowDate(reader) == context_.start) break;
+        // Hour 24 of a day and 0 h of the next are one instant: the table may
+        // stamp its rows either way, whatever the station files do.
+        if (sameInstant(rowDate(reader), context_.start)) break;
     }
     // Column C counts the four date columns: column 5 is the first value.
     if (e.column < 5 || reader.getColumnCount() < e.column - 4 + context_.tracerCount)
@@ -317,7 +319,7 @@ void RoutingSection::readInflows(StepDate date) {
             failWithEntry(diagnostics, exit_code::kRoutingTableEnd, "FATAL: error reading from ", inflow.file,
                           " (or from its buffer) for inflow ", inflow.number, "\nreached end of file!");
         const StepDate read = rowDate(reader);
-        if (read != date)
+        if (!sameInstant(read, date))
             failWithEntry(diagnostics, exit_code::kInflowDateMissing, "FATAL: error comparing dates in ", inflow.file,
                           ":\n     read: ", read.year, ".", read.month, ".", read.day, ", ", read.hour,
                           ". h,\nshould be: ", date.year, ".", date.month, ".", date.day, ", ", date.hour, ". h.\n");

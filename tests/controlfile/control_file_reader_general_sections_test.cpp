@@ -187,24 +187,37 @@ TEST(ControlFileReaderGeneralSections, OutputListAndMeteoNames) {
     EXPECT_EQ(equal.readGeneralSections(), 97);
 }
 
+// The dates are completed into the calendar; a start or an end written as
+// 0 h of the next day with min_to_int_end 0 is the step of the day before
+// (hour 24), as the data rows are; with a shift (stamps at the start of
+// their step) hour 24 is 0 h of the next day. So the end is compared with
+// the start as instants and every part takes the step's day.
 TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
     struct Case {
         const char* values;  // start hour, day, month, year, end hour, day, month, year
+        double hourShift;    // min_to_int_end [h]
         int start[4];
         int end[4];
     };
     const Case cases[] = {
-        {"0 1 1 95 23 31 12 2005", {0, 1, 1, 1995}, {23, 31, 12, 2005}},
-        {"6 0 0 5 7 31 4 2001", {6, 1, 1, 1905}, {7, 30, 4, 2001}},
-        {"0 29 2 1900 0 29 2 2000", {0, 28, 2, 1900}, {0, 29, 2, 2000}},
-        {"0 29 2 2001 0 29 2 2004", {0, 28, 2, 2001}, {0, 29, 2, 2004}},
-        {"0 40 13 2001 24 31 -2 2002", {0, 31, 12, 2001}, {24, 31, 1, 2002}},
+        {"0 1 1 95 23 31 12 2005", 1, {0, 1, 1, 1995}, {23, 31, 12, 2005}},
+        {"6 0 0 5 7 31 4 2001", 1, {6, 1, 1, 1905}, {7, 30, 4, 2001}},
+        {"0 29 2 1900 0 29 2 2000", 1, {0, 28, 2, 1900}, {0, 29, 2, 2000}},
+        {"0 29 2 2001 0 29 2 2004", 1, {0, 28, 2, 2001}, {0, 29, 2, 2004}},
+        {"0 40 13 2001 24 31 -2 2002", 1, {0, 31, 12, 2001}, {0, 1, 2, 2002}},
+        {"0 2 1 2020 0 3 2 2020", 0, {24, 1, 1, 2020}, {24, 2, 2, 2020}},
+        {"0 1 1 2020 0 1 3 2020", 0, {24, 31, 12, 2019}, {24, 29, 2, 2020}},
+        {"0 2 1 2020 24 1 1 2020", 0, {24, 1, 1, 2020}, {24, 1, 1, 2020}},
+        {"24 1 1 2020 0 2 1 2020", 0, {24, 1, 1, 2020}, {24, 1, 1, 2020}},
+        {"0 1 1 2020 0 1 1 2020", 24, {0, 1, 1, 2020}, {0, 1, 1, 2020}},
+        {"24 31 12 2019 24 1 2 2020", 24, {0, 1, 1, 2020}, {0, 2, 2, 2020}},
     };
     for (const Case& c : cases) {
         std::string text = "[model_time]\n";
         std::istringstream values(c.values);
         for (std::string value; values >> value;) text += value + "   label\n";
         Reader r(text);
+        r.reader.services.period.hourShift = c.hourShift;
         ASSERT_EQ(r.readModelTime(), 0) << c.values;
         const ControlFileReader& d = r.reader;
         EXPECT_EQ((std::vector<int>{d.settings().start.hour, d.settings().start.day, d.settings().start.month,
@@ -219,6 +232,12 @@ TEST(ControlFileReaderGeneralSections, ModelTimeIsCompleted) {
     // A year beyond the 32-bit range is no number of this field.
     Reader tooLarge("[model_time]\n0\n1\n1\n2001\n0\n1\n1\n99999999999\n");
     EXPECT_EQ(tooLarge.readModelTime(), 17);
+    // An hour before the start as an instant, whatever the spelling: the
+    // entry names both dates as written.
+    Reader before("[model_time]\n0\n2\n1\n2020\n23\n1\n1\n2020\n");
+    EXPECT_EQ(before.readModelTime(), 17);
+    EXPECT_NE(before.console.str().find("the end 1.1.2020 23 h lies before the start 2.1.2020 0 h"), std::string::npos)
+        << before.console.str();
 }
 
 TEST(ControlFileReaderGeneralSections, SubstepCount) {

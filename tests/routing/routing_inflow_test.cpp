@@ -42,6 +42,48 @@ TEST(RoutingInflow, ExternTableRowByRow) {
     EXPECT_EQ(countOf(f.console(), "for inflow 1\nreached end of file!"), 1) << f.console();
 }
 
+// Hour 24 of a day and 0 h of the next are one instant: an inflow or a
+// from_file abstraction table may stamp the end of 1 January either way,
+// while the steps (and the run's start) are dated hour 24 of that day, as
+// the station rows make them. Both spellings find the start row and read
+// the same row in every step.
+TEST(RoutingInflow, TablesStampTheEndOfTheDayEitherWay) {
+    const std::string tg = "TG 2 (AE = 2, AT = 1)\nOL 1 " + kChannel + "\n";
+    const struct {
+        const char* what;
+        std::string description;  // {file} stands for the table's path
+        bool inflow;              // else a withdrawal from subbasin 2
+    } kinds[] = {
+        {"inflow", tg + "ZL 1 (mode = extern {file} 1 5) " + kChannel + "\n\n", true},
+        {"abstraction",
+         "TG 2 (AE = 2, AT = 1)\nAL 1 (mode = from_file input_file = {file} column = 0 output = al1.txt)\n\n", false},
+    };
+    const char* const endOfDay[] = {"2020 1 1 24", "2020 1 2 0"};
+    const StepDate steps[] = {{2020, 1, 1, 24}, {2020, 1, 2, 1}, {2020, 1, 2, 2}};
+    for (const auto& kind : kinds) {
+        std::vector<double> taken[2];
+        for (int spelling = 0; spelling < 2; ++spelling) {
+            SCOPED_TRACE(std::string(kind.what) + " stamped " + endOfDay[spelling]);
+            RoutingFixture f({1, 2});
+            f.settings.start = steps[0];
+            const std::string file = f.dir.file("in.txt");
+            korvo_test::writeFile(
+                file, "2020 1 1 23 9\n" + std::string(endOfDay[spelling]) + " 1\n2020 1 2 1 2\n2020 1 2 2 3\n");
+            std::string text = RoutingHead().text() + kind.description;
+            text.replace(text.find("{file}"), 6, file);
+            ASSERT_EQ(f.start(text), -1) << f.console();
+            for (const StepDate& step : steps) {
+                f.runoffOf(2) = 10.0;
+                ASSERT_EQ(thrownCode([&] { f.routing->timeStep(step); }), -1) << f.console();
+                taken[spelling].push_back(kind.inflow ? f.routing->flows().I(0, 3)
+                                                      : f.routing->section(1).getAbstractedAmount());
+            }
+        }
+        EXPECT_EQ(taken[0], taken[1]) << kind.what;
+        EXPECT_GT(taken[0].at(0), 0.0) << kind.what;
+    }
+}
+
 TEST(RoutingInflow, TableErrors) {
     struct Case {
         const char* what;

@@ -31,8 +31,22 @@ bool sameInstant(StepDate a, StepDate b) { return utcHours(a) == utcHours(b); }
 bool reaches(StepDate date, StepDate bound) { return date >= bound || sameInstant(date, bound); }
 
 StepDate stepOfItsDay(StepDate stamp, double hourShift) {
-    if (stamp.hour != 0 || hourShift > 0.0 || !isCalendarDate(stamp)) return stamp;
+    if (!isCalendarDate(stamp)) return stamp;
     StepDate day = stamp;
+    if (hourShift > 0.0) {
+        // Stamps at the start of their step: hour 24 is 0 h of the next day.
+        if (stamp.hour != 24) return stamp;
+        day.hour = 0;
+        if (++day.day <= daysInMonth(day.year, day.month)) return day;
+        day.day = 1;
+        if (++day.month > 12) {
+            day.month = 1;
+            ++day.year;
+        }
+        // Hour 24 of 31 December 9999 has no day after it in the calendar.
+        return isCalendarDate(day) ? day : stamp;
+    }
+    if (stamp.hour != 0) return stamp;
     day.hour = 24;
     if (--day.day >= 1) return day;
     if (--day.month < 1) {

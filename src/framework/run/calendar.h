@@ -74,9 +74,11 @@ bool reaches(StepDate date, StepDate bound);
 
 // The step a data stamp marks, dated on the day it belongs to. A step ends
 // at its stamp plus the shift min_to_int_end [h]; one that ends at 0 h is
-// the last step of the day before, whose sun and day it has: a row stamped
-// 0 h of day d+1 without a shift is hour 24 of day d, so both spellings of
-// that instant give the same step. Every other stamp stays as it is.
+// the last step of the day before, whose sun and day it has: a stamp of 0 h
+// of day d+1 without a shift is hour 24 of day d, so both spellings of that
+// instant give the same step. With a shift (stamps at the start of their
+// step) hour 24 of day d is 0 h of day d+1, the step of day d+1. Every other
+// stamp stays as it is.
 StepDate stepOfItsDay(StepDate stamp, double hourShift);
 
 #endif

@@ -92,6 +92,35 @@ TEST(Calendar, StepDateOrderAndInstant) {
     EXPECT_LT((StepDate{99999, 1, 1, 0}), (StepDate{100000, 1, 1, 0}));
 }
 
+// A stamp is dated on the day of its step: without a shift 0 h is hour 24
+// of the day before (the step that ends then), with a shift hour 24 is 0 h
+// of the next day (the step that starts then); every other stamp, and a
+// date outside the calendar, stays.
+TEST(Calendar, StepOfItsDay) {
+    struct Case {
+        StepDate stamp;
+        double hourShift;
+        StepDate step;
+    };
+    const Case cases[] = {
+        {{2020, 3, 2, 0}, 0, {2020, 3, 1, 24}},    {{2020, 3, 1, 0}, 0, {2020, 2, 29, 24}},  // leap day
+        {{2021, 1, 1, 0}, 0, {2020, 12, 31, 24}},  {{2020, 3, 1, 24}, 0, {2020, 3, 1, 24}},
+        {{2020, 3, 1, 6}, 0, {2020, 3, 1, 6}},     {{1, 1, 1, 0}, 0, {1, 1, 1, 0}},  // no day before
+        {{2020, 2, 28, 24}, 24, {2020, 2, 29, 0}}, {{2020, 12, 31, 24}, 24, {2021, 1, 1, 0}},
+        {{2020, 3, 1, 24}, 1, {2020, 3, 2, 0}},    {{2020, 3, 1, 0}, 24, {2020, 3, 1, 0}},
+        {{2020, 3, 1, 23}, 1, {2020, 3, 1, 23}},   {{9999, 12, 31, 24}, 24, {9999, 12, 31, 24}},  // no day after
+        {{2020, 2, 30, 0}, 0, {2020, 2, 30, 0}},                                                  // no calendar date
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stamp.year) + "-" + std::to_string(c.stamp.month) + "-" +
+                     std::to_string(c.stamp.day) + " " + std::to_string(c.stamp.hour) + " h, shift " +
+                     std::to_string(c.hourShift));
+        const StepDate step = stepOfItsDay(c.stamp, c.hourShift);
+        EXPECT_EQ(step, c.step);
+        EXPECT_TRUE(sameInstant(step, c.stamp));
+    }
+}
+
 TEST(Calendar, CalendarDatesAndHoursSinceYearOne) {
     struct Case {
         StepDate date;
