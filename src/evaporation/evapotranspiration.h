@@ -240,6 +240,9 @@ private:
     double sigmaStep_ = 0.0;
     double dayAmplitude_ = 0.0;
     bool dailyCycleThisStep_ = false;  // the temperatures of this step are not shifted yet
+    // The exposure correction scales the measured radiation of this step
+    // (not corrected yet, and the run puts it back before the next step).
+    bool radiationCorrectionThisStep_ = false;
     double annualTerm_ = 0.0;
     double logTau_ = 0.0;
     // The grids of the cell step at the row of the current run (null where a

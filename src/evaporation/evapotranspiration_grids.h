@@ -38,8 +38,9 @@ struct EvapotranspirationGrids {
     // Methods 1 and 3, read: "albedo" [-]; "net_radiation" or
     // "global_radiation" [Wh/m2 per step] and "sunshine_duration" [-] where
     // they exist. The radiation grid is rewritten while the exposure
-    // correction runs: it then holds the radiation corrected for the
-    // cell's slope and aspect.
+    // correction runs: for the rest of the step (the run puts the values
+    // before back, InPlaceAdjustments) it holds the radiation corrected for
+    // the cell's slope and aspect.
     Grid albedo = nullptr, radiation = nullptr, sunshine = nullptr;
     // Methods 1 and 4, read: "vapor_pressure" [hPa] and "air_humidity" [-]
     // (method 4 "vapor_pressure_14", "air_humidity_14"); method 1

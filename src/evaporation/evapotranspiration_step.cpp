@@ -105,6 +105,12 @@ void Evapotranspiration::prepareStep(StepDate date) {
         dailyCycleThisStep_ = adjusted.keep(grids_.temperature, cells_);
         if (grids_.temperatureNight != grids_.temperature) adjusted.keep(grids_.temperatureNight, cells_);
     }
+    // The measured radiation as its writer left it, before the exposure
+    // correction scales it (a grid kept from an earlier step or read once at
+    // the start as well): the run puts it back before the next step, so that
+    // no step's radiation is corrected twice.
+    radiationCorrectionThisStep_ = !sun.isNight && grids_.hasRadiation && grids_.radiationCorrection &&
+                                   services.run.gridRegistry->inPlaceAdjustments.keep(grids_.radiation, cells_);
 }
 
 void Evapotranspiration::updateDailySunshine() {
@@ -206,7 +212,7 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
                  ? (parameters_->c[0] + (cubic(parameters_->c, s) - parameters_->c[0]) * r.radiationCorrection[col]) *
                        clearSky
                  : x * clearSky;
-    } else if (!r.radiationCorrection) {
+    } else if (!radiationCorrectionThisStep_) {
         rg = radiation;
     } else {
         rg = ((1.0 - parameters_->c[0]) * s * (r.radiationCorrection[col] - 1.0) + 1.0) * radiation;

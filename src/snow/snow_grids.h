@@ -86,7 +86,8 @@ struct SnowGrids {
     // "precipitation" (of the interpolator) or "throughfall0" (of the
     // interception). The deposition methods raise it by the snow the wind
     // deposits on the cell, so that the later parts and the outputs of that
-    // grid see the precipitation the cell received: rewritten.
+    // grid see the precipitation the cell received: rewritten for the rest
+    // of the step (the run puts the values before back, InPlaceAdjustments).
     Grid precipitation = nullptr;
     // "Snow_canopy_temperature" (else "corr_temperature", "temperature",
     // "temperature_14") [degC], read; "temperature_night" [degC] of steps

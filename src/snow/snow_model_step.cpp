@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/grids/grid_registry.h"
 #include "landuse/landuse_entry.h"
 #include "snow/dynamic_glacier_cell.h"
 #include "snow/snow_model.h"
@@ -68,6 +69,15 @@ void SnowModel::computeSnowStep(StepDate date) {
     bareGroundAlbedo_.clear();  // of the last step's date
     for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
     rootZoneChanges_.clear();
+    // The deposition methods raise the precipitation of the step in place
+    // (computeCellSnow). Its amounts as their writer left them (a grid kept
+    // from an earlier step or read once at the start as well) are kept aside
+    // and the run puts them back before the next step, so that every step
+    // raises its own amounts once and a grid that nobody writes anew never
+    // grows. False here means the precipitation correction adjusted the grid
+    // first and kept it: this step's corrected amounts are raised all the same.
+    if (isDepositionMethod(parameters_->cell.method))
+        services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_);
     std::size_t k = 0;
     for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) stepCell(k, run.row, c);

@@ -279,6 +279,39 @@ TEST(EvaporationStep, DarkStepAndCorrectedRadiation) {
     }
 }
 
+// The exposure correction scales each step's measured radiation once, for
+// that step. Cell 1 holds the same radiation all along (a standard grid, or
+// an interpolator that keeps its grid): before every step it holds it
+// unscaled and every day it shows the one correction. Cell 2 gets fresh
+// values on some days and none on others: the correction starts from the
+// fresh values, and a kept day shows what the day before showed.
+TEST(EvaporationStep, ExposureCorrectionScalesEachStepsRadiationOnce) {
+    EvaporationModel m;
+    m.add("sunshine_duration", 0.5);
+    ASSERT_EQ(m.create(Section().set(3, "3")), 0) << m.diag.console();
+    m.model->setRadiationCorrectionGrid(m.add("radiation_correction", 1.2));
+    const double factor = 0.8 * 0.5 * 0.2 + 1.0;  // (1 - c0) s (correction - 1) + 1
+    struct Day {
+        int day;
+        double fresh2;   // cell 2's new radiation [Wh/m2], or NAN (kept)
+        double before2;  // what cell 2 holds before the step
+    };
+    const Day days[] = {{1, NAN, 5000.0}, {2, 6000.0, 6000.0}, {3, NAN, 6000.0},
+                        {4, NAN, 6000.0}, {5, 4000.0, 4000.0}, {6, NAN, 4000.0}};
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.day);
+        m.beginStep();
+        if (!std::isnan(d.fresh2)) m.at("global_radiation", 2) = d.fresh2;
+        EXPECT_EQ(m.at("global_radiation", 1), 5000.0);
+        EXPECT_EQ(m.at("global_radiation", 2), d.before2);
+        m.step(24, d.day, 7);
+        EXPECT_NEAR(m.at("global_radiation", 1), factor * 5000.0, 1e-9);
+        EXPECT_NEAR(m.value("AspectCorrectedGlobalRadiation", 1), factor * 5000.0, 1e-9);
+        EXPECT_NEAR(m.at("global_radiation", 2), factor * d.before2, 1e-9);
+        EXPECT_NEAR(m.value("AspectCorrectedGlobalRadiation", 2), factor * d.before2, 1e-9);
+    }
+}
+
 // The lowest layer of a lake cell is open water: all its evaporation is
 // "transpiration", without interception or soil evaporation.
 TEST(EvaporationStep, OpenWaterOnALakeCell) {

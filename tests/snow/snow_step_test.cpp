@@ -109,6 +109,52 @@ TEST(SnowStep, DepositionOfASplitStepIsTheRaiseOfTheInput) {
     }
 }
 
+// The deposition raises each step's precipitation once, for that step, in
+// daily steps of a night and a day part (the day part shares out the raised
+// input). Cell 1 holds 2 mm all along (a standard grid, or an interpolator
+// that keeps its grid): before every step it holds 2 mm and every day it
+// receives 2 mm raised once. Cell 2 gets fresh amounts on some days and none
+// on others: the raise starts from the fresh amounts, and a kept day
+// receives what the day before received. The snow cover of each cell books
+// exactly the raised amounts.
+TEST(SnowStep, DepositionRaisesEachStepsPrecipitationOnce) {
+    SnowRun m;
+    m.add("deposition_index", 0.3);
+    SnowSection section = SnowSection().method(10);
+    section.stepMinutes = 1440;
+    ASSERT_EQ(m.start(section.text()), 0) << m.console();
+    m.add("temperature_night", -5.0);
+    m.add("precipitation", 2.0);
+    struct Day {
+        int day;
+        double dayTemperature;  // [degC]; the night is -5 degC
+        double fresh2;          // cell 2's new amount [mm], or NAN (kept)
+        double before2;         // what cell 2 holds before the step
+    };
+    const Day days[] = {{10, -5.0, NAN, 2.0}, {11, -5.0, 3.0, 3.0}, {12, 10.0, NAN, 3.0},
+                        {13, 10.0, NAN, 3.0}, {14, -5.0, 1.0, 1.0}, {15, -5.0, NAN, 1.0}};
+    double received[3] = {}, left[3] = {};
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.day);
+        m.beginStep();
+        m.add("temperature", d.dayTemperature);
+        if (!std::isnan(d.fresh2)) m.at("precipitation", 2) = d.fresh2;
+        EXPECT_EQ(m.at("precipitation", 1), 2.0);
+        EXPECT_EQ(m.at("precipitation", 2), d.before2);
+        m.step(24, d.day, 1);
+        for (const int col : {1, 2}) {
+            const double raised = 1.3 * (col == 1 ? 2.0 : d.before2);
+            const double input = m.value("snow_fraction", col) + m.value("rain_fraction", col);
+            EXPECT_NEAR(m.at("precipitation", col), raised, 1e-12) << "column " << col;
+            EXPECT_NEAR(input, raised, 1e-12) << "column " << col;
+            received[col] += input;
+            left[col] += m.value("snowcover_outflow", col);
+        }
+    }
+    for (const int col : {1, 2})
+        EXPECT_NEAR(received[col], m.value("snow_storage_total", col) + left[col], 1e-12) << "column " << col;
+}
+
 TEST(SnowStep, SeasonalRadiationMeltFactorOverTheYear) {
     SnowRun m;
     ASSERT_EQ(m.start(SnowSection().text()), 0) << m.console();

@@ -283,6 +283,10 @@ public:
         }
         return 0;
     }
+    // The grids adjusted in place in the step before get their values back,
+    // as the run does at the top of each step (a test then writes what a
+    // writer of the step writes, and steps).
+    void beginStep() { table_.registry()->inPlaceAdjustments.restore(); }
     // Both halves of the step ending at hour of day.month.2020.
     void step(int hour, int day, int month) {
         model->computeSnowStep(StepDate{2020, month, day, hour});

@@ -1,7 +1,9 @@
 // Grids of other parts that a part adjusts in place for the step it runs in:
 // the daily temperature cycle of Penman-Monteith on steps over 12 h (the day
-// warmer, the night cooler) and the under-catch correction of a
-// precipitation grid. Such an adjustment holds for its step only. Right
+// warmer, the night cooler), the exposure correction of the measured
+// radiation in the evapotranspiration, the under-catch correction of a
+// precipitation grid and the snow the wind deposits on top of the
+// precipitation. Such an adjustment holds for its step only. Right
 // before it, the part hands over the grid and its cells, and their values
 // are kept aside; before the next step starts, the run puts them back. So
 // every step starts from what the grid's writers wrote (an interpolator's

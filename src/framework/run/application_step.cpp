@@ -44,8 +44,9 @@ void Application::timeLoop() {
     if (stageClock_) stageClock_->start();
     while (!finished_) {
         // The grids adjusted in place in the last step (the daily
-        // temperature cycle, the precipitation correction) hold their
-        // writers' values again: each step adjusts them once.
+        // temperature cycle, the exposure correction of the measured
+        // radiation, the precipitation correction, the snow deposition) hold
+        // their writers' values again: each step adjusts them once.
         gridRegistry_->inPlaceAdjustments.restore();
         answerInterrupt();
         takeStepDate();
