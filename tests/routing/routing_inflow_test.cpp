@@ -138,9 +138,9 @@ TEST(RoutingInflow, WqTableFiles) {
 }
 
 // A value of an inflow, abstraction or observed table that cannot be valid:
-// a word or "nan" ends the run naming file, line and value, a column beyond
-// the table at start-up; a negative discharge counts as 0 with a WARNING
-// naming file, line and value.
+// a word, "nan" or a hexadecimal number ends the run naming file, line and
+// value, a column beyond the table at start-up; a negative discharge counts
+// as 0 with a WARNING naming file, line and value.
 TEST(RoutingTables, ValuesThatCannotBeValid) {
     struct Case {
         const char* what;
@@ -162,6 +162,26 @@ TEST(RoutingTables, ValuesThatCannotBeValid) {
          38,
          "FATAL: cannot read {file} for inflow 1: line 4: \"nan\" is no finite number (a row holds year, month, "
          "day, hour and 1 value)"},
+        // Decimal numbers only: the C library would read 16 and 8.
+        {"hexadecimal number in an inflow table",
+         "yy mm dd hh q\n2020 1 1 0 0.045\n2020 1 1 1 0x10\n",
+         tg + zl,
+         {},
+         38,
+         "FATAL: cannot read {file} for inflow 1: line 3: \"0x10\" is no finite number"},
+        {"hexadecimal float in a from_file table",
+         "2020 1 1 0 1\n2020 1 1 1 0x1p3\n",
+         tg + al,
+         {},
+         38,
+         "FATAL: cannot read {file} for abstraction 1: line 2: \"0x1p3\" is no finite number"},
+        {"hexadecimal number in the observed file",
+         "q\n2020 1 1 0 1\n2020 1 1 1 0x10\n",
+         tg + "\n",
+         {{2, 1}},
+         203,
+         "FATAL: error analysing or reading {file} at row 1 or before \n(e.g. due to wrong formatting or wrong "
+         "number of columns or start date not found)\nline 3: \"0x10\" is no finite number"},
         {"negative inflow",
          "2020 1 1 0 1\n2020 1 1 1 -5\n2020 1 1 2 1\n",
          tg + zl,

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/run/run_files.h"
+#include "framework/text/number_text.h"
 #include "framework/text/stream_scan.h"
 
 namespace {
@@ -35,13 +35,12 @@ public:
         return true;
     }
 
+    // A decimal number, as every reader of the project takes it: "0x10"
+    // and "0x1p3" are none (the C library would read 16 and 8).
     bool nextDouble(double& value) {
-        if (!skipSeparators()) return false;
-        char* stop = nullptr;
-        const double parsed = std::strtod(pos_, &stop);
-        if (!fieldEndsAt(stop) || !std::isfinite(parsed)) return false;
-        value = parsed;
-        pos_ = stop;
+        const std::string word = field();
+        if (word.empty() || !parseNumber(word, value)) return false;
+        pos_ += word.size();
         return true;
     }
 
