@@ -12,18 +12,8 @@
 #include "framework/text/value_range.h"
 #include "routing/flow_arrays.h"
 #include "routing/routing_definitions.h"
+#include "routing/routing_description.h"
 #include "routing/table_flush.h"
-
-namespace {
-
-// A word ends at ")": "extern)" is "extern".
-std::string cutAtParenthesis(std::string word) {
-    const std::size_t at = word.find(')');
-    if (at != std::string::npos) word.resize(at);
-    return word;
-}
-
-}  // namespace
 
 Abstraction::Abstraction(const Context& c, int number, const std::string& text)
     : diagnostics_(c.diagnostics),
@@ -33,24 +23,35 @@ Abstraction::Abstraction(const Context& c, int number, const std::string& text)
       divisor_(c.divisor),
       dt_(c.dt) {
     const std::string what = "abstraction " + std::to_string(number);
-    const std::size_t eq = text.find('=');
-    std::istringstream in(eq == std::string::npos ? std::string() : text.substr(eq + 1));
+    const std::vector<DescriptionItem> items = descriptionItems(text);
+    // The mode word and its data, separated by blanks.
+    std::istringstream in(items.empty() ? std::string() : items[0].value);
     std::string word;
     std::string output;
     readMode(in, word, output);
-    if (mode_ == kFromFile) readFileSource(text, what, output);
-    output = cutAtParenthesis(output);
+    // The items by their key: the mode, from a file then the input table,
+    // its column and the output table, in this order.
+    const std::vector<std::string> keys = mode_ == kFromFile
+                                              ? std::vector<std::string>{"mode", "input_file", "column", "output"}
+                                              : std::vector<std::string>{"mode"};
+    const std::string fault = orderedItemsFault(items, keys);
+    if (!fault.empty()) failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, " ", fault);
+    if (mode_ == kFromFile) readFileSource(items, what, output);
     if (writesTable() && output.empty())
         failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what,
                       ": no output file name after the mode");
     if (mode_ == kIntern || mode_ == kExtern) readShareRule(in, word, what);
+    // Nothing more belongs to the mode.
+    std::string more;
+    if (in >> more)
+        failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, ": mode ", word,
+                      " holds the further word \"", more, "\"");
     if (mode_ == kFromFile) openInputTable(c, what);
     if (writesTable()) createOutputTable(c, output);
 }
 
 void Abstraction::readMode(std::istream& in, std::string& word, std::string& output) {
     in >> word;
-    word = cutAtParenthesis(word);
     if (word == "intern") {
         mode_ = kIntern;
     } else if (word == "extern") {
@@ -71,29 +72,29 @@ void Abstraction::readMode(std::istream& in, std::string& word, std::string& out
     }
 }
 
-void Abstraction::readFileSource(const std::string& text, const std::string& what, std::string& output) {
-    // input_file = <name> column = <c> output = <name>
-    const std::size_t key = text.find("input_file");
-    const auto after = [&](std::size_t from) {
-        const std::size_t e = from == std::string::npos ? std::string::npos : text.find('=', from);
-        return e == std::string::npos ? std::string::npos : e + 1;
+void Abstraction::readFileSource(const std::vector<DescriptionItem>& items, const std::string& what,
+                                 std::string& output) {
+    // input_file = <name> column = <c> output = <name>, each one word.
+    const auto oneWord = [&](const DescriptionItem& item) {
+        std::istringstream words(item.value);
+        std::string first, more;
+        words >> first;
+        if (words >> more)
+            failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what, ": ", item.key, " holds \"",
+                          item.value, "\" where one word belongs");
+        return first;
     };
-    const std::size_t p1 = after(key);
-    std::istringstream files(p1 == std::string::npos ? std::string() : text.substr(p1));
-    files >> inputFile_;
-    const std::size_t p2 = after(p1);
-    std::istringstream column(p2 == std::string::npos ? std::string() : text.substr(p2));
-    const std::size_t p3 = after(p2);
-    std::istringstream out(p3 == std::string::npos ? std::string() : text.substr(p3));
-    // The column is its whole word: "1.5" or "1abc" is no column 1.
+    inputFile_ = oneWord(items[1]);
+    output = oneWord(items[3]);
+    // The column is its whole word: "1.5", "1abc" or "0)1" is no column 1.
+    std::istringstream column(oneWord(items[2]));
     std::string found;
     const bool columnRead = scanValueOrWord(column, "%d", &inputColumn_, found);
-    if (!columnRead || !(out >> output) || inputFile_.empty() || inputColumn_ < 0)
+    if (!columnRead || inputFile_.empty() || inputColumn_ < 0)
         failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", what,
-                      ": mode from_file needs \"input_file = <file>\", then \"= <column>\" (0 the first value "
-                      "column) and \"= <output file>\"",
+                      ": mode from_file needs \"input_file = <file>\", then \"column = <column>\" (0 the first "
+                      "value column) and \"output = <output file>\"",
                       columnRead ? std::string() : "; the column holds \"" + found + "\"");
-    inputFile_ = cutAtParenthesis(inputFile_);
 }
 
 void Abstraction::readShareRule(std::istream& in, const std::string& word, const std::string& what) {
@@ -105,14 +106,12 @@ void Abstraction::readShareRule(std::istream& in, const std::string& word, const
     const SectionDefinition& values = abstractionValues();
     double* read[] = {&threshold_, &fraction_, &maximum_};
     for (std::size_t i = 0; i < values.rows.size(); ++i) {
-        std::istringstream value(words[i]);
-        readKeyedValues(diagnostics_, values.section + " " + what, 0, values.rows[i], value, {read[i]});
+        readNumberWord(diagnostics_, values.section + " " + what, values.rows[i], words[i], read[i]);
         checkDefinedValue(diagnostics_, values.section + " " + what, 0, values.rows[i], *read[i]);
     }
     // The unit of threshold and maximum: mm per step, or m3/s, which become
     // mm per step of the subbasin. Any other word (another unit, "M3/S" or
     // a fourth number) would silently take m3/s for mm.
-    unit = cutAtParenthesis(unit);
     const bool cubicMetres = unit == "m3/s" || unit == "m^3/s" || unit == "m3s";
     if (!cubicMetres && unit != "mm")
         failWithEntry(diagnostics_, exit_code::kRoutingDescription, "FATAL: ", values.section, " ", what, ": mode ",

@@ -26,6 +26,7 @@
 #include "routing/rule_table.h"
 
 class DiagnosticsStream;
+struct DescriptionItem;
 struct RoutingFlowArrays;
 
 class Abstraction {
@@ -100,7 +101,7 @@ private:
     // "from_file" the input table, its column and the output file; for
     // "intern" and "extern" threshold, fraction, maximum and unit.
     void readMode(std::istream& in, std::string& word, std::string& output);
-    void readFileSource(const std::string& text, const std::string& what, std::string& output);
+    void readFileSource(const std::vector<DescriptionItem>& items, const std::string& what, std::string& output);
     void readShareRule(std::istream& in, const std::string& word, const std::string& what);
     // The input table of "from_file", positioned at the row of the run's start.
     void openInputTable(const Context& c, const std::string& what);

@@ -73,11 +73,11 @@ std::string Reservoir::readDescription(const std::string& text, const std::strin
                      " values; it takes one (blanks or commas separate the items, a decimal point is \".\")");
         return values[0];
     };
-    // Each number is its whole word ("150000abc" and "72.9" for the hours are none).
+    // Each number is its whole word ("150000abc", "15)000" and "72.9" for
+    // the hours are none).
     const std::string place = keys.section + " reservoir " + std::to_string(number_);
     const auto number = [&](const char* name, const std::string& word, ScanTarget target) {
-        std::istringstream in(word);
-        readKeyedValues(diagnostics_, place, 0, keys.at(name), in, {target});
+        readNumberWord(diagnostics_, place, keys.at(name), word, target);
     };
 
     const std::vector<std::string>& file = required("file");

@@ -1,13 +1,15 @@
 #include "routing/routing_description.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/text/number_text.h"
+#include "framework/text/section_rows.h"
 #include "framework/text/stream_scan.h"
 #include "routing/routing_definitions.h"
 
@@ -36,89 +38,50 @@ std::size_t elementEnd(const std::string& text, std::size_t from) {
     return end;
 }
 
-// A number is its whole word: it ends at white space, at a separator of the
-// element (",", ";", "(", ")") or at the end of the element; "2abc" is none.
-bool endsNumber(const std::string& text, std::size_t pos, std::size_t end) {
-    if (pos >= end) return true;
-    const char c = text[pos];
-    return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';' || c == '(' || c == ')';
-}
-
-// The word that starts at pos (blanks before it skipped), for an entry that
-// names what stands where a number belongs.
-std::string wordAt(const std::string& text, std::size_t pos, std::size_t end) {
+// The word that starts at pos (blanks before it skipped): an element's
+// number, up to white space or the "(" of its items. "1,5", "2)" and "1abc"
+// are such words, and no whole number.
+std::string headWord(const std::string& text, std::size_t pos, std::size_t end) {
     while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     std::size_t stop = pos;
-    while (stop < end && !std::isspace(static_cast<unsigned char>(text[stop])) && text[stop] != ',' &&
-           text[stop] != ';' && text[stop] != ')')
-        ++stop;
+    while (stop < end && !std::isspace(static_cast<unsigned char>(text[stop])) && text[stop] != '(') ++stop;
     return text.substr(pos, stop - pos);
 }
 
 // What stands where a whole number was not found, for the failure entry.
 std::string noWholeNumber(const std::string& text, std::size_t pos, std::size_t end) {
-    const std::string word = wordAt(text, pos, end);
+    const std::string word = headWord(text, pos, end);
     return word.empty() ? std::string() : " (\"" + word + "\" is no whole number)";
 }
 
+// The whole number that is the next word; pos goes behind it.
 bool readInteger(const std::string& text, std::size_t& pos, std::size_t end, int& value) {
     while (pos < end && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (pos >= end) return false;
-    const char* start = text.c_str() + pos;
-    char* stop = nullptr;
-    errno = 0;
-    const long v = std::strtol(start, &stop, 10);
-    if (stop == start || errno == ERANGE || v < -2147483647L || v > 2147483647L ||
-        pos + static_cast<std::size_t>(stop - start) > end ||
-        !endsNumber(text, pos + static_cast<std::size_t>(stop - start), end))
-        return false;
-    value = static_cast<int>(v);
-    pos += static_cast<std::size_t>(stop - start);
+    const std::string word = headWord(text, pos, end);
+    if (!parseWholeNumber(word, value)) return false;
+    pos += word.size();
     return true;
 }
 
-// The number behind the next "=" before `end`: its whole word, a decimal
-// number ("1.2abc" and "0x10" are none; "nan" and "inf" are left to the
-// range check, which never passes them).
-bool readAfterEquals(const std::string& text, std::size_t& pos, std::size_t end, double& value) {
-    const std::size_t eq = text.find('=', pos);
-    if (eq == std::string::npos || eq >= end) return false;
-    std::size_t start = eq + 1;
-    while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    std::size_t stop = start;
-    while (!endsNumber(text, stop, end)) ++stop;
-    const std::string word = text.substr(start, stop - start);
-    if (!parseNumber(word, value)) {
-        // "nan" and "inf" as whole words go on to the range check, which
-        // names them with the key's range and exit code.
-        char* after = nullptr;
-        const double parsed = std::strtod(word.c_str(), &after);
-        if (word.empty() || *after != '\0' || std::isfinite(parsed)) return false;
-        value = parsed;
+// The number of an item's value: its one word, a decimal number ("1.2abc",
+// "0x10" and "15)000" are none; "nan" and "inf" are left to the range
+// check, which names them with the key's range and exit code).
+std::string numberOf(const std::vector<std::string>& words, double& value) {
+    if (words.empty()) return "no value";
+    if (words.size() > 1) {
+        std::string shown;
+        for (const std::string& word : words) shown += (shown.empty() ? "" : " ") + word;
+        return std::to_string(words.size()) + " values (" + shown +
+               ") where one number belongs (items are separated by commas, a decimal point is \".\")";
     }
-    pos = stop;
-    return true;
-}
-
-// The values that follow the "=" before `pos` up to the element's next ")"
-// when they are more than the one the key takes ("kh = 6,9": a decimal
-// comma); empty when the key holds one.
-std::vector<std::string> surplusValues(const std::string& text, std::size_t pos, std::size_t end) {
-    const std::size_t eq = text.rfind('=', pos);
-    const std::size_t close = std::min(end, text.find(')', pos));
-    const std::vector<std::string> values = leadingValues(text.substr(eq + 1, close - eq - 1));
-    return values.size() > 1 ? values : std::vector<std::string>();
-}
-
-void refuseSurplus(const RoutingDescription& d, const std::string& element, const char* key, std::size_t pos,
-                   std::size_t end) {
-    const std::vector<std::string> values = surplusValues(d.text, pos, end);
-    if (values.empty()) return;
-    std::string shown;
-    for (const std::string& value : values) shown += (shown.empty() ? "" : " ") + value;
-    fail(d, exit_code::kRoutingDescription,
-         element + ": " + key + " holds " + std::to_string(values.size()) + " values (" + shown +
-             ") where one number belongs (items are separated by commas, a decimal point is \".\")");
+    const std::string& word = words[0];
+    if (parseNumber(word, value)) return std::string();
+    char* after = nullptr;
+    const double parsed = std::strtod(word.c_str(), &after);
+    if (*after != '\0' || std::isfinite(parsed) || word.find_first_of("xX") != std::string::npos)
+        return "\"" + word + "\" where a number belongs";
+    value = parsed;
+    return std::string();
 }
 
 // A value of the element checked against its declared key (nan and inf
@@ -133,21 +96,36 @@ void checkKey(const RoutingDescription& d, const std::string& element, const Sec
     fail(d, key.exitCode, text.str());
 }
 
-void readChannelValues(const RoutingDescription& d, const std::string& element, int code, std::size_t& pos,
-                       std::size_t end, ChannelValues& values) {
-    const std::string name = element + " " + std::to_string(code);
+std::vector<std::string> labelsOf(const SectionDefinition& keys) {
+    std::vector<std::string> labels;
+    for (const ValueDefinition& key : keys.rows) labels.emplace_back(key.label);
+    return labels;
+}
+
+// The items of an element whose keys stand in a fixed order; refuses what
+// orderedItemsFault finds.
+std::vector<DescriptionItem> itemsInOrder(const RoutingDescription& d, const std::string& element,
+                                          const std::string& text, const std::vector<std::string>& keys) {
+    std::vector<DescriptionItem> items = descriptionItems(text);
+    const std::string fault = orderedItemsFault(items, keys);
+    if (!fault.empty()) fail(d, exit_code::kRoutingDescription, element + " " + fault);
+    return items;
+}
+
+// The number of key `index` of `keys` from its item.
+void readNumber(const RoutingDescription& d, const std::string& element, const SectionDefinition& keys,
+                std::size_t index, const DescriptionItem& item, double& value) {
+    const std::string fault = numberOf(splitList(item.value), value);
+    if (!fault.empty())
+        fail(d, exit_code::kRoutingDescription, element + ": " + keys.rows[index].label + " holds " + fault);
+}
+
+void readChannelValues(const RoutingDescription& d, const std::string& element,
+                       const std::vector<DescriptionItem>& items, std::size_t first, ChannelValues& values) {
     for (int i = 0; i < ChannelValues::kCount; ++i) {
-        if (!readAfterEquals(d.text, pos, end, values[i])) {
-            const std::size_t eq = d.text.find('=', pos);
-            const std::string found = eq < end
-                                          ? std::string("; ") + channelKeys().rows[static_cast<std::size_t>(i)].name +
-                                                " holds \"" + wordAt(d.text, eq + 1, end) + "\" where a number belongs"
-                                          : std::string();
-            fail(d, exit_code::kRoutingDescription,
-                 name + " holds " + std::to_string(i) + " of its 10 channel values (each after an \"=\")" + found);
-        }
-        refuseSurplus(d, name, channelKeys().rows[static_cast<std::size_t>(i)].label, pos, end);
-        checkKey(d, name, channelKeys(), i, values[i]);
+        readNumber(d, element, channelKeys(), static_cast<std::size_t>(i), items[first + static_cast<std::size_t>(i)],
+                   values[i]);
+        checkKey(d, element, channelKeys(), i, values[i]);
     }
 }
 
@@ -159,69 +137,51 @@ std::vector<std::size_t> elementsOf(const std::string& text, const char* keyword
     return at;
 }
 
-// One number of an inflow's mode, its whole word up to a blank or the ")"
-// of the mode: "0.05abc", "0x10" and "0,05" are none (a stream would read
-// 0.05, 0 and 0), nor "5.9" for a whole number.
-void readModeValue(const RoutingDescription& d, const ChannelElement& e, std::istream& rest, const char* format,
-                   ScanTarget target, const std::string& what) {
-    rest.clear();
-    const std::streampos at = rest.tellg();
-    if (scanStream(rest, format, {target}) == 1) {
-        const int next = rest.peek();
-        if (next == std::char_traits<char>::eof() || std::isspace(next) || next == ')') return;
-    }
-    rest.clear();
-    rest.seekg(at);
-    std::string word;
-    rest >> word;
-    word = word.substr(0, word.find(')'));
-    fail(d, exit_code::kInflowError,
-         "inflow " + std::to_string(e.code) + ": " + what +
-             (word.empty() ? std::string(" is missing")
-                           : " holds \"" + word + "\" where " +
-                                 (std::string(format) == "%d" ? "a whole number" : "a number") + " belongs"));
-}
-
-void readInflowMode(const RoutingDescription& d, ChannelElement& e, std::size_t& pos, std::size_t end) {
-    const std::size_t eq = d.text.find('=', pos);
-    if (eq == std::string::npos || eq >= end)
-        fail(d, exit_code::kInflowError, "inflow " + std::to_string(e.code) + " has no mode");
-    std::istringstream rest(d.text.substr(eq + 1, end - eq - 1));
-    rest >> e.modeWord;
-    // The word ends where its letters end: "intern)" is "intern".
-    const std::size_t letters = e.modeWord.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
-    if (letters != std::string::npos && letters > 0) e.modeWord.resize(letters);
+// The words of an inflow's mode: the mode word and its data, separated by
+// blanks ("constant 0,05" holds the one word "0,05", no 0 and a 5).
+void readInflowMode(const RoutingDescription& d, ChannelElement& e, const DescriptionItem& mode) {
+    const std::string inflow = "inflow " + std::to_string(e.code);
+    std::istringstream in(mode.value);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    e.modeWord = words.empty() ? std::string() : words[0];
+    // A whole number is one whole word: "5.9", "1abc" and "0)5" are none.
+    const auto wholeNumber = [&](std::size_t i, int& target, const std::string& what) {
+        if (i >= words.size()) fail(d, exit_code::kInflowError, inflow + ": " + what + " is missing");
+        std::istringstream value(words[i]);
+        if (scanStream(value, "%d", {&target}) == 1 && value.peek() == std::char_traits<char>::eof()) return;
+        fail(d, exit_code::kInflowError,
+             inflow + ": " + what + " holds \"" + words[i] + "\" where a whole number belongs");
+    };
+    std::size_t used = 1;
     if (e.modeWord == "constant") {
         e.mode = kInflowConstant;
-        readModeValue(d, e, rest, "%lf", &e.constant, "the value after \"constant\"");
+        if (words.size() < 2) fail(d, exit_code::kInflowError, inflow + ": the value after \"constant\" is missing");
+        const std::string fault = numberOf({words[1]}, e.constant);
+        if (!fault.empty()) fail(d, exit_code::kInflowError, inflow + ": the value after \"constant\" holds " + fault);
         checkKey(d, "ZL " + std::to_string(e.code), inflowKeys(), 0, e.constant);
+        used = 2;
     } else if (e.modeWord == "extern") {
         e.mode = kInflowExtern;
-        if (!(rest >> e.file))
-            fail(d, exit_code::kInflowError,
-                 "inflow " + std::to_string(e.code) + ": \"extern\" needs a file name, a row and a column");
-        readModeValue(d, e, rest, "%d", &e.row, "the row after the file name of \"extern\"");
-        readModeValue(d, e, rest, "%d", &e.column, "the column after the row of \"extern\"");
+        if (words.size() < 2)
+            fail(d, exit_code::kInflowError, inflow + ": \"extern\" needs a file name, a row and a column");
+        e.file = words[1];
+        wholeNumber(2, e.row, "the row after the file name of \"extern\"");
+        wholeNumber(3, e.column, "the column after the row of \"extern\"");
         if (e.file.size() > kMaxInflowFileName)
-            fail(d, exit_code::kInflowError,
-                 "the file name of inflow " + std::to_string(e.code) + " is longer than " +
-                     std::to_string(kMaxInflowFileName) + " characters");
+            fail(
+                d, exit_code::kInflowError,
+                "the file name of " + inflow + " is longer than " + std::to_string(kMaxInflowFileName) + " characters");
+        used = 4;
     } else if (e.modeWord == "intern") {
         e.mode = kInflowIntern;
     } else {
-        fail(d, exit_code::kInflowError,
-             "the modus \"" + e.modeWord + "\" is not supported for inflow " + std::to_string(e.code));
+        fail(d, exit_code::kInflowError, "the modus \"" + e.modeWord + "\" is not supported for " + inflow);
     }
-    rest.clear();
-    const std::streampos at = rest.tellg();
-    const std::size_t used = at == std::streampos(-1) ? end - eq - 1 : static_cast<std::size_t>(at);
-    pos = eq + 1 + used;
-    // Nothing more belongs to the mode: "constant 0,05" is no 0 and a comma.
-    const std::size_t close = std::min(end, d.text.find(')', pos));
-    const std::vector<std::string> more = leadingValues(d.text.substr(pos, close > pos ? close - pos : 0));
-    if (!more.empty())
+    // Nothing more belongs to the mode: "constant 0.05 0.07" is no 0.05.
+    if (words.size() > used)
         fail(d, exit_code::kInflowError,
-             "inflow " + std::to_string(e.code) + ": mode \"" + e.modeWord + "\" holds the further value \"" + more[0] +
+             inflow + ": mode \"" + e.modeWord + "\" holds the further value \"" + words[used] +
                  "\" (items are separated by commas, a decimal point is \".\")");
 }
 
@@ -268,26 +228,104 @@ const std::vector<std::string>& descriptionKeys() {
     return keys;
 }
 
+namespace {
+
+// Blanks, commas, ";" and "=" part the words of an element.
+bool partsWords(char c) { return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';' || c == '='; }
+
+}  // namespace
+
 std::vector<DescriptionItem> descriptionItems(const std::string& text) {
-    static const char* const separators = " \t,;(";
-    const std::string body = text.substr(0, text.rfind(')'));
+    // The parentheses that open or close a group of items: "(" at the
+    // start of a word, ")" at its end. Inside a word ("15)000", "6(x",
+    // "lake(1).txt") a parenthesis is part of it, so that such a word is no
+    // number. `plain` is the text with the groups' parentheses blanked out,
+    // `level` the depth of the groups in front of each character.
+    std::string plain = text;
+    std::vector<int> level(text.size() + 1, 0);
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        level[i] = depth;
+        const char c = text[i];
+        const bool opens =
+            c == '(' && (i == 0 || partsWords(text[i - 1]) || (plain[i - 1] == ' ' && text[i - 1] != ' '));
+        const bool closes =
+            c == ')' && (i + 1 == text.size() || partsWords(text[i + 1]) || text[i + 1] == '(' || text[i + 1] == ')');
+        if (opens || closes) plain[i] = ' ';
+        if (opens) ++depth;
+        if (closes && depth > 0) --depth;
+    }
+    level[text.size()] = depth;
+    // Each "=" with the word in front of it, its key.
     struct Key {
         std::size_t start, equals;
     };
     std::vector<Key> keys;
-    for (std::size_t equals = body.find('='); equals != std::string::npos; equals = body.find('=', equals + 1)) {
-        const std::size_t end = equals == 0 ? std::string::npos : body.find_last_not_of(" \t", equals - 1);
-        const std::size_t before = end == std::string::npos ? std::string::npos : body.find_last_of(separators, end);
-        keys.push_back({end == std::string::npos ? equals : before == std::string::npos ? 0 : before + 1, equals});
+    for (std::size_t equals = plain.find('='); equals != std::string::npos; equals = plain.find('=', equals + 1)) {
+        std::size_t start = equals;
+        while (start > 0 && std::isspace(static_cast<unsigned char>(plain[start - 1]))) --start;
+        while (start > 0 && !partsWords(plain[start - 1])) --start;
+        keys.push_back({start, equals});
     }
     std::vector<DescriptionItem> items;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::size_t valueEnd = i + 1 < keys.size() ? keys[i + 1].start : body.size();
-        const std::string key = trimBlanks(body.substr(keys[i].start, keys[i].equals - keys[i].start));
         const std::size_t from = keys[i].equals + 1;
-        items.push_back({key, from < valueEnd ? body.substr(from, valueEnd - from) : std::string()});
+        // The value ends at the next key or where the group of its "=" closes.
+        std::size_t to = i + 1 < keys.size() ? keys[i + 1].start : text.size();
+        for (std::size_t p = from; p < to; ++p)
+            if (level[p + 1] < level[from]) to = p;
+        std::string value = from < to ? plain.substr(from, to - from) : std::string();
+        // A comma or ";" behind the value parts it from the next item.
+        value = trimBlanks(value);
+        while (!value.empty() && (value.back() == ',' || value.back() == ';'))
+            value = trimBlanks(value.substr(0, value.size() - 1));
+        items.push_back({trimBlanks(plain.substr(keys[i].start, keys[i].equals - keys[i].start)), value});
     }
     return items;
+}
+
+std::string orderedItemsFault(const std::vector<DescriptionItem>& items, const std::vector<std::string>& keys) {
+    const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto known = [&](const std::string& key) {
+        return listed(keys, key) || listed(descriptionKeys(), key) || listed(labelsOf(channelKeys()), key);
+    };
+    std::string order;
+    for (const std::string& key : keys) order += (order.empty() ? "" : ", ") + key;
+    order = " (its items: " + order + ", in this order)";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == items.size())
+            return "holds " + std::to_string(i) + " of its " + std::to_string(keys.size()) + " items: " + keys[i] +
+                   " is missing" + order;
+        const std::string& key = items[i].key;
+        if (key == keys[i]) continue;
+        if (key.empty()) return "holds an \"=\" without its key where " + keys[i] + " belongs" + order;
+        if (std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), key) !=
+            keys.begin() + static_cast<std::ptrdiff_t>(i))
+            return "holds " + key + " twice";
+        // A word that is no key at all counts for the key of its place; it
+        // gets its WARNING with the nearest key.
+        if (known(key)) return "holds " + key + " where " + keys[i] + " belongs" + order;
+    }
+    if (items.size() > keys.size()) {
+        const std::string& key = items[keys.size()].key;
+        return listed(keys, key) ? "holds " + key + " twice"
+                                 : "holds the item \"" + key + " =\" behind its last item " + keys.back() + order;
+    }
+    return std::string();
+}
+
+void readNumberWord(DiagnosticsStream* diagnostics, const std::string& place, const ValueDefinition& key,
+                    const std::string& word, ScanTarget target) {
+    std::istringstream in(word);
+    readKeyedValues(diagnostics, place, 0, key, in, {target});
+    // The conversion stops at a parenthesis: "15)000" would be 15.
+    in.clear();
+    if (in.peek() != std::char_traits<char>::eof())
+        failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                      definedPlace(place, 0, key), " holds \"", word,
+                      "\" where a number belongs; accepted: ", acceptedText(key));
 }
 
 void parseDescription(RoutingDescription& d) {
@@ -299,17 +337,10 @@ void parseDescription(RoutingDescription& d) {
         if (!readInteger(text, pos, end, d.tgCode))
             fail(d, exit_code::kRoutingDescription, "no subbasin code after \"TG\"" + noWholeNumber(text, pos, end));
         const std::string tg = "TG " + std::to_string(d.tgCode);
-        for (double* value : {&d.tgArea, &d.areaDivisor}) {
-            if (readAfterEquals(text, pos, end, *value)) {
-                refuseSurplus(d, tg, subbasinLineKeys().rows[value == &d.tgArea ? 0 : 1].label, pos, end);
-                continue;
-            }
-            const std::size_t eq = text.find('=', pos);
-            fail(d, exit_code::kRoutingDescription,
-                 "the TG line needs the area [km2] and the area divisor, each after an \"=\"" +
-                     (eq < end ? "; \"" + wordAt(text, eq + 1, end) + "\" stands where a number belongs"
-                               : std::string()));
-        }
+        const std::vector<DescriptionItem> items =
+            itemsInOrder(d, tg, text.substr(pos, end - pos), labelsOf(subbasinLineKeys()));
+        readNumber(d, tg, subbasinLineKeys(), 0, items[0], d.tgArea);
+        readNumber(d, tg, subbasinLineKeys(), 1, items[1], d.areaDivisor);
         checkKey(d, tg, subbasinLineKeys(), 0, d.tgArea);
         if (!(d.areaDivisor > 0.0))
             fail(d, exit_code::kUnknownSubbasin,
@@ -329,12 +360,17 @@ void parseDescription(RoutingDescription& d) {
                 fail(d, exit_code::kRoutingDescription,
                      std::string("no ") + what + " after \"" + keyword + "\"" + noWholeNumber(text, pos, end));
             readRest(e, pos, end);
-            readChannelValues(d, keyword, e.code, pos, end, e.values);
             into.push_back(e);
         }
     };
-    forEach("OL", d.ol, "subbasin code", [](ChannelElement&, std::size_t&, std::size_t) {});
-    forEach("SUMTRIB", d.sumtrib, "subbasin code", [&](ChannelElement& e, std::size_t& pos, std::size_t end) {
+    const std::vector<std::string> channel = labelsOf(channelKeys());
+    const auto readChannel = [&](const std::string& keyword, ChannelElement& e, std::size_t pos, std::size_t end) {
+        const std::string element = keyword + " " + std::to_string(e.code);
+        readChannelValues(d, element, itemsInOrder(d, element, text.substr(pos, end - pos), channel), 0, e.values);
+    };
+    forEach("OL", d.ol, "subbasin code",
+            [&](ChannelElement& e, std::size_t pos, std::size_t end) { readChannel("OL", e, pos, end); });
+    forEach("SUMTRIB", d.sumtrib, "subbasin code", [&](ChannelElement& e, std::size_t pos, std::size_t end) {
         // The further codes stand behind "&" up to the channel values.
         std::size_t codesEnd = std::min(text.find(" (k", pos), text.find('=', pos));
         if (codesEnd > end) codesEnd = end;
@@ -351,9 +387,16 @@ void parseDescription(RoutingDescription& d) {
                          " subbasins");
             e.furtherCodes.push_back(code);
         }
+        readChannel("SUMTRIB", e, pos, end);
     });
-    forEach("ZL", d.zl, "inflow number",
-            [&](ChannelElement& e, std::size_t& pos, std::size_t end) { readInflowMode(d, e, pos, end); });
+    std::vector<std::string> inflow = {"mode"};
+    inflow.insert(inflow.end(), channel.begin(), channel.end());
+    forEach("ZL", d.zl, "inflow number", [&](ChannelElement& e, std::size_t pos, std::size_t end) {
+        const std::string element = "ZL " + std::to_string(e.code);
+        const std::vector<DescriptionItem> items = itemsInOrder(d, element, text.substr(pos, end - pos), inflow);
+        readInflowMode(d, e, items[0]);
+        readChannelValues(d, element, items, 1, e.values);
+    });
     d.abstractions = countOccurrences(text, "AL");
     d.reservoirs = countOccurrences(text, "SP");
     for (const char* keyword : {"AL", "SP"})
@@ -364,7 +407,7 @@ void parseDescription(RoutingDescription& d) {
             if (!readInteger(text, pos, end, e.number) || e.number < 1)
                 fail(d, exit_code::kRoutingDescription,
                      std::string("no number (1 or more) after \"") + keyword + "\" but \"" +
-                         wordAt(text, start + 2, end) + "\"");
+                         headWord(text, start + 2, end) + "\"");
             e.text = text.substr(pos, end - pos);
             (keyword[0] == 'A' ? d.al : d.sp).push_back(e);
         }

@@ -6,16 +6,21 @@
 //   SUMTRIB 4 & 5 & 6 (kh = 2, ...)                one channel fed by 4, 5, 6
 //   ZL 1 (mode = constant 2.5, kh = 2, ...)        an inflow with its channel
 //
-// After its keyword an element holds an integer; every further number stands
-// behind the next "=". The keywords count only as whole words, so a file name
-// such as "SOLOTHURN.txt" holds no "OL".
+// After its keyword an element holds a whole number, then its items
+// "key = value", read by their key (see descriptionItems). The keywords
+// count only as whole words, so a file name such as "SOLOTHURN.txt" holds no
+// "OL".
 #ifndef KORVO_ROUTING_ROUTING_DESCRIPTION_H
 #define KORVO_ROUTING_ROUTING_DESCRIPTION_H
 
 #include <string>
 #include <vector>
 
+#include "framework/text/stream_scan.h"
+#include "framework/text/value_definition.h"
 #include "routing/channel_discharge_table.h"
+
+class DiagnosticsStream;
 
 // Inflow modes of a ZL element.
 constexpr int kInflowConstant = 1;
@@ -81,16 +86,35 @@ struct DescriptionError {
 };
 void parseDescription(RoutingDescription& description);
 
-// The "key = value" items of an element (a reservoir's text behind its
-// number) in their order: each key with the text of its value, from behind
-// its "=" to the key of the next item or to the ")" that closes the
-// element. Blanks, tabs, commas and ";" separate the items, so they may
-// stand in any order: "file = sp.txt, V0 = 1e6, C0 = 0 0 0 0 0 0 0 0 0".
+// The "key = value" items of an element (its text behind its number) in
+// their order: each key, the word in front of an "=", with the text of its
+// value, up to the key of the next item or to the ")" that closes the group
+// of items it stands in. Blanks, tabs, commas and ";" separate the items, so
+// "file = sp.txt, V0 = 1e6, C0 = 0 0 0 0 0 0 0 0 0" holds three. A "(" that
+// opens a word and a ")" that ends one open and close a group and are no
+// part of a value; inside a word they are ("V0 = 15)000" holds "15)000",
+// which is no number). A comma or ";" behind a value is cut off.
 struct DescriptionItem {
     std::string key;
     std::string value;
 };
 std::vector<DescriptionItem> descriptionItems(const std::string& text);
+
+// For an element whose keys stand in a fixed order (`keys`: the TG line, a
+// channel, an abstraction from a file): what is wrong with its items, empty
+// when nothing is. A key given twice, a key of the descriptions at the place
+// of another, a missing item and an item behind the last are wrong; a word
+// that is no key of the descriptions counts for the key of its place (it
+// gets a WARNING with the nearest key). The text names the key and begins
+// with "holds", to follow the element's name.
+std::string orderedItemsFault(const std::vector<DescriptionItem>& items, const std::vector<std::string>& keys);
+
+// Reads the number `word` of an abstraction or reservoir for `key` as
+// readKeyedValues does (FATAL entry and exit 17 for a word that is no
+// number), and refuses a word the number does not fill: the conversion
+// stops at a parenthesis, so that "15)000" would be 15.
+void readNumberWord(DiagnosticsStream* diagnostics, const std::string& place, const ValueDefinition& key,
+                    const std::string& word, ScanTarget target);
 
 // The keys a description may hold beside the channel values (channelKeys):
 // those of the TG line, the inflow's "mode", the items of an abstraction

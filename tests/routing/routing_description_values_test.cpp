@@ -27,6 +27,16 @@ const std::string kInflowTable = "inflow\nyy mm dd hh a b\n2020 1 1 0 1 2\n2020 
 
 std::string reservoir(const std::string& items) { return kTg + "SP 1 (" + items + ")\n\n" + kReservoirRule; }
 
+// The text with {q} standing for a table of inflows that exists in the
+// fixture's directory, so that only the words of the description can end
+// the run (a column 5 or 1 of it would be read).
+std::string withTable(RoutingFixture& f, std::string text) {
+    korvo_test::writeFile(f.dir.file("q.txt"), kInflowTable);
+    const std::size_t q = text.find("{q}");
+    if (q != std::string::npos) text.replace(q, 3, f.dir.file("q.txt"));
+    return text;
+}
+
 }  // namespace
 
 TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
@@ -74,13 +84,14 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
         {kTg + "OL 2 (kh = 6, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1,5)\n\n", 38,
          "OL 2: AE holds 2 values (1 5) where one number belongs"},
         {RoutingHead().text() + "TG 1 (AE = 1,94, AT = 1)\n\n", 38, "TG 1: AE holds 2 values (1 94)"},
-        {RoutingHead().text() + "TG 1 (AE = 1.94abc, AT = 1)\n\n", 38, "\"1.94abc\" stands where a number belongs"},
-        {RoutingHead().text() + "TG 1 (AE = 0x10, AT = 1)\n\n", 38, "\"0x10\" stands where a number belongs"},
-        {RoutingHead().text() + "TG 1 (AE = 1, AT = 0x1p0)\n\n", 38, "\"0x1p0\" stands where a number belongs"},
+        {RoutingHead().text() + "TG 1 (AE = 1.94abc, AT = 1)\n\n", 38,
+         "TG 1: AE holds \"1.94abc\" where a number belongs"},
+        {RoutingHead().text() + "TG 1 (AE = 0x10, AT = 1)\n\n", 38, "TG 1: AE holds \"0x10\" where a number belongs"},
+        {RoutingHead().text() + "TG 1 (AE = 1, AT = 0x1p0)\n\n", 38, "TG 1: AT holds \"0x1p0\" where a number belongs"},
         {kTg + "OL 2 (kh = 0x10, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1)\n\n", 38,
-         "OL 2 holds 0 of its 10 channel values (each after an \"=\"); kh holds \"0x10\" where a number belongs"},
+         "OL 2: kh holds \"0x10\" where a number belongs"},
         {kTg + "OL 2 (kh = 6, kv = 1, Bm = 5, Bv = 5, Tm = 1.2abc, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1)\n\n",
-         38, "OL 2 holds 4 of its 10 channel values (each after an \"=\"); Tm holds \"1.2abc\" where a number belongs"},
+         38, "OL 2: Tm holds \"1.2abc\" where a number belongs"},
         {kTg + "OL 2 (kh = 6, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 0X3E8, AE = 1)\n\n", 38,
          "L holds \"0X3E8\" where a number belongs"},
         {RoutingHead().text() + "TG 1abc (AE = 1, AT = 1)\n\n", 38,
@@ -105,6 +116,31 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
          "abstraction 1: mode extern needs a threshold, a fraction, a maximum and a unit (mm or m3/s)"},
         {kTg + "AL 1 (mode = from_file input_file = {q} column = 1.5 output = al.txt)\n\n", 38,
          "the column holds \"1.5\""},
+        // A parenthesis or a comma inside a word: no number ends there.
+        {reservoir("file = sp1.txt V0 = 15)000 C0 = " + kNineZeros), 17,
+         "[routing_model] reservoir 1 key V0 holds \"15)000\" where a number belongs"},
+        {kTg + "OL 2 (kh = 6, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 2)500, AE = 1)\n\n", 38,
+         "routing description 1 (TG 1): OL 2: L holds \"2)500\" where a number belongs"},
+        {kTg + "OL 2 (kh = 6(x, kv = 1, Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1)\n\n", 38,
+         "OL 2: kh holds \"6(x\" where a number belongs"},
+        {kTg + "ZL 1 (mode = constant 0)05) " + kChannel + "\n\n", 42,
+         "inflow 1: the value after \"constant\" holds \"0)05\" where a number belongs"},
+        {kTg + "ZL 1 (mode = extern {q} 1)5 5) " + kChannel + "\n\n", 42,
+         "inflow 1: the row after the file name of \"extern\" holds \"1)5\" where a whole number belongs"},
+        {abstraction + "0)2 0.5 2 mm)\n\n", 17,
+         "[routing_model] abstraction 1 key AL threshold holds \"0)2\" where a number belongs"},
+        {kTg + "AL 1 (mode = from_file input_file = {q} column = 0)1 output = al.txt)\n\n", 38,
+         "the column holds \"0)1\""},
+        {RoutingHead().text() + "TG 1,5 (AE = 1, AT = 1)\n\n", 38,
+         "no subbasin code after \"TG\" (\"1,5\" is no whole number)"},
+        {kTg + "OL 2) " + kChannel + "\n\n", 38, "no subbasin code after \"OL\" (\"2)\" is no whole number)"},
+        {kTg + "SUMTRIB 2,5 & 3 " + kChannel + "\n\n", 38,
+         "no subbasin code after \"SUMTRIB\" (\"2,5\" is no whole number)"},
+        {kTg + "SUMTRIB 2 & 3,5 " + kChannel + "\n\n", 38,
+         "SUMTRIB 2: no subbasin code after an \"&\" (\"3,5\" is no whole number)"},
+        {kTg + "SP 2,5 (file = sp1.txt V0 = 1 C0 = " + kNineZeros + ")\n\n", 38,
+         "no number (1 or more) after \"SP\" but \"2,5\""},
+        {kTg + "AL 1,5 (mode = intern_with_rule)\n\n", 38, "no number (1 or more) after \"AL\" but \"1,5\""},
         // Rule sections: more values than columns, TableIndex.
         {kTg + "SP 1 (file = sp1.txt V0 = 1 C0 = " + kNineZeros + ")\n\n[abstraction_rule_reservoir_1]\n2\n0 0\n" +
              "100000 0,5\n",
@@ -116,15 +152,82 @@ TEST(RoutingDescriptionValues, AWordWhereANumberBelongsIsRefused) {
     };
     for (const Case& c : cases) {
         RoutingFixture f({1, 2, 3});
-        // {q}: a table of inflows that exists, so that only the word on the
-        // line can end the run (a column 5 or 1 of it would be read).
-        korvo_test::writeFile(f.dir.file("q.txt"), kInflowTable);
-        std::string text = c.text;
-        const std::size_t q = text.find("{q}");
-        if (q != std::string::npos) text.replace(q, 3, f.dir.file("q.txt"));
+        const std::string text = withTable(f, c.text);
         EXPECT_EQ(f.start(text), c.code) << text << "\n" << f.console();
         EXPECT_EQ(countOf(f.console(), c.entry), 1) << text << "\n" << f.console();
     }
+}
+
+// The items of the TG line, a channel, an inflow and an abstraction from a
+// file stand in a fixed order: each is read by its key, and a key given
+// twice, a key at the place of another or an item too many ends the run at
+// start-up naming element and key, instead of shifting the values by a place.
+TEST(RoutingDescriptionValues, ItemsInAFixedOrderAreReadByTheirKey) {
+    const std::string values = "Bm = 5, Bv = 5, Tm = 1, Mm = 30, Mv = 30, I = 0.01, L = 1000, AE = 1";
+    const std::string order = " (its items: kh, kv, Bm, Bv, Tm, Mm, Mv, I, L, AE, in this order)";
+    const std::string fromFile = kTg + "AL 1 (mode = from_file input_file = {q} ";
+    struct Case {
+        std::string text;
+        std::string entry;  // part of the FATAL entry
+    };
+    const Case cases[] = {
+        {RoutingHead().text() + "TG 1 (AE = 1.94, AE = 5, AT = 1)\n\n",
+         "routing description 1 (TG 1): TG 1 holds AE twice"},
+        {RoutingHead().text() + "TG 1 (AT = 1, AE = 1.94)\n\n",
+         "TG 1 holds AT where AE belongs (its items: AE, AT, in this order)"},
+        {RoutingHead().text() + "TG 1 (AE = 1.94, AT = 1, AT = 2)\n\n", "TG 1 holds AT twice"},
+        {RoutingHead().text() + "TG 1 (AE = 1.94)\n\n", "TG 1 holds 1 of its 2 items: AT is missing"},
+        {RoutingHead().text() + "TG 1 (AE = 1.94, AT = 1, kh = 2)\n\n",
+         "TG 1 holds the item \"kh =\" behind its last item AT"},
+        {kTg + "OL 2 (kh = 6, kh = 60, kv = 12, " + values + ")\n\n", "OL 2 holds kh twice"},
+        {kTg + "OL 2 (kv = 12, kh = 6, " + values + ")\n\n", "OL 2 holds kv where kh belongs" + order},
+        {kTg + "OL 2 (kh = 6, AT = 12, " + values + ")\n\n", "OL 2 holds AT where kv belongs" + order},
+        {kTg + "OL 2 (kh = 6, kv = 12, " + values + ", L = 5)\n\n", "OL 2 holds L twice"},
+        {kTg + "OL 2 (kh = 6, = 12, " + values + ")\n\n", "OL 2 holds an \"=\" without its key where kv belongs"},
+        {kTg + "SUMTRIB 2 & 3 (kh = 6, kv = 12, " + values + ", kv = 1)\n\n", "SUMTRIB 2 holds kv twice"},
+        {kTg + "ZL 1 (mode = constant 0.05, mode = intern) " + kChannel + "\n\n", "ZL 1 holds mode twice"},
+        {kTg + "ZL 1 " + kChannel + " (mode = constant 0.05)\n\n", "ZL 1 holds kh where mode belongs"},
+        {fromFile + "column = 0 column = 1 output = abstraction.txt)\n\n", "abstraction 1 holds column twice"},
+        {fromFile + "output = abstraction.txt column = 0)\n\n", "abstraction 1 holds output where column belongs"},
+        {fromFile + "column = 0)\n\n", "abstraction 1 holds 3 of its 4 items: output is missing"},
+        {kTg + "AL 1 (mode = intern_with_rule, output = al.txt)\n\n",
+         "abstraction 1 holds the item \"output =\" behind its last item mode"},
+        {kTg + "AL 1 (mode = extern al.txt 1 0.5 2 mm 7)\n\n",
+         "abstraction 1: mode extern holds the further word \"7\""},
+        {kTg + "ZL 1 (mode = intern 2) " + kChannel + "\n\n",
+         "inflow 1: mode \"intern\" holds the further value \"2\""},
+    };
+    for (const Case& c : cases) {
+        RoutingFixture f({1, 2, 3});
+        const std::string text = withTable(f, c.text);
+        const int code = f.start(text);
+        EXPECT_TRUE(code == 38 || code == 42) << code << "\n" << text << "\n" << f.console();
+        EXPECT_EQ(countOf(f.console(), c.entry), 1) << text << "\n" << f.console();
+        // No table under the name of another item's value.
+        EXPECT_FALSE(std::filesystem::exists(f.dir.file("1"))) << text;
+    }
+}
+
+// Items written without blanks, separated by ";", or followed by a remark
+// behind the group that closes them, are read as with the blanks.
+TEST(RoutingDescriptionValues, ItemsWithoutBlanksOrWithARemark) {
+    RoutingFixture f({1, 2, 3});
+    ASSERT_EQ(f.start(RoutingHead().text() +
+                      "TG 1(AE=3,AT=1) the outlet (gauge)\n"
+                      "OL 2(kh=6;kv=12;Bm=6;Bv=40;Tm=0.8;Mm=30;Mv=15;I=0.02;L=2500;AE=1.94) north arm\n"
+                      "ZL 1 (mode = constant 0.05)(kh = 4, kv = 8, Bm = 2, Bv = 10, Tm = 0.4, Mm = 25, Mv = 12, "
+                      "I = 0.05, L = 1500, AE = 1.0)\n\n"),
+              -1)
+        << f.console();
+    const RoutingSection& section = f.routing->section(1);
+    const ChannelValues& ol = section.channel(1).values;
+    EXPECT_EQ(ol.kh, 6.0);
+    EXPECT_EQ(ol.kv, 12.0);
+    EXPECT_EQ(ol.slope, 0.02);
+    EXPECT_EQ(ol.L, 2500.0);
+    EXPECT_EQ(ol.AE, 1.94);
+    EXPECT_EQ(section.channel(2).values.L, 1500.0);
+    EXPECT_EQ(f.console().find("WARNING"), std::string::npos) << f.console();
 }
 
 // The items of a reservoir by their key: in any order, separated by commas

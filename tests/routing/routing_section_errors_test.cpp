@@ -77,7 +77,7 @@ TEST(RoutingSectionErrors, ExitCodesAndEntries) {
          head() + "TG 3 (AE = 1, AT = 1)\nZL 1 (mode = extern " + std::string(300, 'f') + " 1 5) " + kChannel + "\n\n",
          42, "the file name of inflow 1 is longer than 299 characters"},
         {"missing channel values", head() + "TG 3 (AE = 1, AT = 1)\nOL 1 (kh = 1, kv = 2)\n\n", 38,
-         "routing description 1 (TG 3): OL 1 holds 2 of its 10 channel values"},
+         "routing description 1 (TG 3): OL 1 holds 2 of its 10 items: Bm is missing"},
         {"end of the file before any description", head(), 38,
          "FATAL: error reading a routing description from control file! (eof reached)."},
         {"line before the TG line", head() + "OL 1 " + kChannel + "\nTG 3 (AE = 1, AT = 1)\n\n", 38,
