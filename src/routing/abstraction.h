@@ -47,7 +47,9 @@ public:
 
     // `text` is the element behind its number, up to the next element.
     // Failures: FATAL entry, throws 44 (mode), 37 (a table that cannot be
-    // opened or created), 38 (the start date not in a from_file table).
+    // opened or created), 38 (an item given twice, out of its place or too
+    // many, a word too many; the start date not in a from_file table), 17 (a
+    // number that is no whole word).
     Abstraction(const Context& context, int number, const std::string& text);
     ~Abstraction();
     Abstraction(const Abstraction&) = delete;

@@ -248,8 +248,9 @@ void RoutingModel::buildSections(std::vector<RoutingDescription>& descriptions) 
         }
         const std::string where =
             "routing description " + std::to_string(d.number) + " (TG " + std::to_string(d.tgCode) + "): ";
-        // The channel values count by their place after each "=", the other
-        // items by their key.
+        // A word in front of an "=" that is no key: in the fixed order of the
+        // TG line, a channel or an abstraction from a file it counts for the
+        // key of its place, elsewhere it is skipped.
         warnUnknownKeys(diagnostics, "[routing_model] " + where.substr(0, where.size() - 2), d.text, channelKeys(),
                         descriptionKeys(),
                         "is unknown; channel values are read by their place, other items by their key");
