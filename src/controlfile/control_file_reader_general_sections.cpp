@@ -164,6 +164,9 @@ void ControlFileReader::readOutputKeyBlock() {
         {declared.at("InitialStateDirectory").name, nullptr, &services.run.output.InitialStateDirectory},
         {declared.at("DefaultOutputDirectory").name, nullptr, &services.run.output.DefaultOutputDirectory},
     };
+    // The line of the section that set each key: a second one would
+    // silently win over the first.
+    long long setAt[sizeof keys / sizeof keys[0]] = {};
     std::string line;
     for (std::streampos lineAt = cursor.stream.tellg(); readLine(cursor.stream, line); lineAt = cursor.stream.tellg()) {
         // An empty line ends the block. A line of blanks is what an indented
@@ -176,13 +179,20 @@ void ControlFileReader::readOutputKeyBlock() {
         if (!known) warnUnknownKeys(diagnostics, kOutputInterval, line, declared);
         for (const Key& key : keys) {
             if (line.find(key.name) == std::string::npos) continue;
+            long long& earlier = setAt[&key - keys];
+            const long long lineNumber = cursor.lineInSection(lineAt);
+            if (earlier > 0)
+                failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",
+                              kOutputInterval, ": ", key.name, " is given twice (lines ", earlier, " and ", lineNumber,
+                              ")");
+            earlier = lineNumber;
             const std::size_t equals = line.find('=');
             std::istringstream value(equals == std::string::npos ? std::string() : line.substr(equals + 1));
             int number = -1;
             std::string word;
             if (key.flag)
-                readKeyedValues(diagnostics, kOutputInterval, static_cast<int>(cursor.lineInSection(lineAt)),
-                                declared.at(key.name), value, {&number});
+                readKeyedValues(diagnostics, kOutputInterval, static_cast<int>(lineNumber), declared.at(key.name),
+                                value, {&number});
             const bool ok = key.flag ? number == 0 || number == 1 : static_cast<bool>(value >> word);
             if (!ok) {
                 failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ",

@@ -119,9 +119,17 @@ void ControlFileReader::readStandardGridLine(int t) {
     };
 
     refuseParallelRegionGridName(diagnostics, keys.section + " grid " + std::to_string(t), identifier);
+    // A grid is found by its identifier: of two lines of one identifier the
+    // first would be used everywhere and the second read in vain.
+    for (int earlier = 1; earlier < t; ++earlier)
+        if (services.run.gridRegistry->entry(earlier + 2).gridName == identifier)
+            failWithEntry(diagnostics, exit_code::kControlFileError, "FATAL: error in control file, ", keys.section,
+                          ": the grid ", identifier, " stands there twice (lines ", earlier + 1, " and ", t + 1, ")");
     entry.fileName = fileName;
     entry.gridName = identifier;
-    warnUnknownKeys(diagnostics, keys.section + " grid " + std::to_string(t) + " (" + identifier + ")", rest, keys);
+    const std::string place = keys.section + " grid " + std::to_string(t) + " (" + identifier + ")";
+    warnUnknownKeys(diagnostics, place, rest, keys);
+    refuseRepeatedKeys(diagnostics, exit_code::kControlFileError, place, rest);
     if (!keyValue("fillcode", entry.fillCode)) {
         if (!oldStyle) {
             // The third word of the line, when it is no key, is the fill code

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -102,7 +103,14 @@ void defineSymbol(DiagnosticsStream& diag, const std::string& workingLine, int l
     if (name.size() > kMaxSymbolText)
         controlFileFault(diag, "symbol name of more than " + std::to_string(kMaxSymbolText) + " characters", lineNumber,
                          shownStart(workingLine));
-    symbols.push_back({name, value});
+    // Every use would take the first value: the second would be written in
+    // vain.
+    for (const ControlFileSymbol& earlier : symbols)
+        if (earlier.name == name)
+            controlFileFault(
+                diag, "symbol " + name + " is defined twice (first at line " + std::to_string(earlier.line) + ")",
+                lineNumber, shownStart(workingLine));
+    symbols.push_back({name, value, lineNumber});
     substituteSymbols(diag, value, lineNumber, symbols);
     if (value.size() > kMaxSymbolText)
         controlFileFault(diag,
@@ -144,6 +152,21 @@ std::vector<std::string> readLines(DiagnosticsStream& diag, const std::string& f
         failWithEntry(&diag, exit_code::kControlFileClose, "FATAL: error closing ", fileName);
     }
     return lines;
+}
+
+// A section is read from the first line that heads it: a second head of the
+// same name would leave its whole copy unread without a word. `heads` holds
+// the heads of the lines before (control-file line numbers, from 1).
+void refuseSecondHead(DiagnosticsStream& diag, const std::string& workingLine, std::size_t lineNumber,
+                      std::map<std::string, std::size_t>& heads) {
+    std::istringstream words(workingLine);
+    std::string head;
+    if (!(words >> head) || head.size() < 3 || head.front() != '[' || head.back() != ']') return;
+    const auto known = heads.emplace(head, lineNumber);
+    if (known.second) return;
+    failWithEntry(&diag, exit_code::kControlFileError, "FATAL: error in control file, the section ", head,
+                  " is given twice (lines ", known.first->second, " and ", lineNumber,
+                  "): only one copy of a section is read");
 }
 
 }  // namespace
@@ -205,6 +228,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
         const std::string reason = openFailureReason(errno);
         failWithEntry(&diag, exit_code::kControlFileOpen, "FATAL: error opening ", internFileName, reason);
     }
+    std::map<std::string, std::size_t> heads;  // section head -> its line
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Comment lines leave nothing behind, not even an empty line.
         if (!lines[i].empty() && lines[i][0] == '#') continue;
@@ -212,6 +236,7 @@ std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFi
         substituteSymbols(diag, workingLine, static_cast<int>(i) + 1, symbols);
         // A "$set" line in the first column is only a definition.
         if (workingLine.size() > 1 && workingLine[1] == '$') continue;
+        refuseSecondHead(diag, workingLine, i + 1, heads);
         out << workingLine.substr(1) << '\n';
     }
     out.close();

@@ -20,6 +20,7 @@ class DiagnosticsStream;
 struct ControlFileSymbol {
     std::string name;   // normally begins with "$"
     std::string value;  // already substituted
+    int line = 0;       // the line of the control file that defines it
 };
 
 // Limits of the control file; beyond them the run ends with exit code 17.
@@ -31,7 +32,8 @@ constexpr std::size_t kMaxSymbols = 1999;
 // Runs the symbol pass over the named control file, writes the intern file and
 // returns its name (the control-file name followed by ".intern"). Fatal errors:
 // 28 a file cannot be opened or created, 11 a file cannot be closed, 17 an
-// undefined or self-referring symbol or a limit exceeded.
+// undefined or self-referring symbol, a symbol defined twice, a section head
+// given twice or a limit exceeded.
 std::string compileSymbols(DiagnosticsStream& diag, const std::string& controlFileName);
 
 // Applies the comment cut, the symbol replacement and the joiner removal to text

@@ -105,8 +105,9 @@ void LanduseEntry::parseBlock(DiagnosticsStream& log, const std::string& blockTe
     state_.phenologyActive = 0;
     state_.defaultPhenologyStart = -1;
     readEntryCodeAndName(log, blockText, "landuse table", code, exit_code::kTableEntryError, code, values_.name);
-    warnUnknownKeys(&log, "[landuse_table] land use " + std::to_string(code) + " (" + values_.name + ")", blockText,
-                    landuseTableKeys(), {"method"});
+    const std::string place = "[landuse_table] land use " + std::to_string(code) + " (" + values_.name + ")";
+    warnUnknownKeys(&log, place, blockText, landuseTableKeys(), {"method"});
+    refuseRepeatedKeys(&log, exit_code::kTableEntryError, place, blockText);
     const std::size_t brace = blockText.find('{');
     const std::string items = brace == std::string::npos ? std::string() : blockText.substr(brace);
     try {

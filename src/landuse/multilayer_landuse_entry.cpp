@@ -68,8 +68,9 @@ void MultilayerLanduseEntry::parseBlock(DiagnosticsStream& log, const std::strin
                       "FATAL: multiple landuse table: parameter Landuse_Layers not found ", blockText);
     }
     readEntryCodeAndName(log, blockText, "multilayer_landuse_table", code, exit_code::kLayerTableEntry, code, name);
-    warnUnknownKeys(&log, "[multilayer_landuse] type " + std::to_string(code) + " (" + name + ")", blockText,
-                    multilayerLanduseKeys());
+    const std::string place = "[multilayer_landuse] type " + std::to_string(code) + " (" + name + ")";
+    warnUnknownKeys(&log, place, blockText, multilayerLanduseKeys());
+    refuseRepeatedKeys(&log, exit_code::kLayerTableEntry, place, blockText);
     codeAsRead = code;
     std::vector<int> codes;
     int count = 0;

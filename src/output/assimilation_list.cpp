@@ -40,14 +40,32 @@ AssimilationList::AssimilationList(DiagnosticsStream* diagnostics, const std::st
 bool AssimilationList::readListLine(std::string& line) {
     if (!readLine(in_, line)) return false;
     ++line_;
+    // Lines end with LF or CRLF: with bare CRs the whole list would be one
+    // line, its title, and not a record would be read.
+    if (line.find('\r') != std::string::npos)
+        failWithEntry(diagnostics_, exit_code::kAssimilationList, "FATAL: data assimilation: line ", line_,
+                      " of list file ", fileName_,
+                      " ends with a bare CR: the lines of a list end with LF or CRLF (save the list with either)");
     return true;
+}
+
+void AssimilationList::refuseHeader(const char* what) const {
+    failWithEntry(diagnostics_, exit_code::kAssimilationList, "FATAL: data assimilation: the list file ", fileName_,
+                  " ", what,
+                  layout_ == Layout::BafuLevels
+                      ? " (a title line and two further lines come before the records)"
+                      : " (line 1 a title, lines 2 to 5: \"YYYY MM DD HH\" and a number three times, then "
+                        "\"YYYY MM DD HH\" and a word; then the records)");
 }
 
 void AssimilationList::readHeader() {
     std::string line;
-    readListLine(line);  // free text
+    // An empty list or one without its header is no list of no records: it
+    // would leave the grids and lakes of its rule untouched without a word.
+    if (!readListLine(line)) refuseHeader("is empty");
     if (layout_ == Layout::BafuLevels) {
         skipLines(2);
+        if (line_ < 3) refuseHeader(("ends after its line " + std::to_string(line_) + ", inside its header").c_str());
         headerLines_ = line_;
         return;
     }
@@ -56,6 +74,8 @@ void AssimilationList::readHeader() {
         std::istringstream fields(line);
         for (std::string word; words.size() < kHeaderWords && fields >> word;) words.push_back(word);
     }
+    if (words.size() < kHeaderWords)
+        refuseHeader(("ends after its line " + std::to_string(line_) + ", inside its header").c_str());
     headerLines_ = line_;
     double number = 0.0;
     for (std::size_t i = 4; i < words.size() && i < 15; i += 5) {
@@ -86,6 +106,16 @@ bool AssimilationList::next(AssimilationRecord& record) {
                           "; the dates of a list lie in the years ", kFirstYear, "..", kLastYear);
         if (parsed && validDate(read)) {
             read.time = utcHours(StepDate{read.year, read.month, read.day, read.hour});
+            // Records are applied as the model time reaches them: one dated
+            // before the record above it would be applied late, over the
+            // later one.
+            if (previous_.line > 0 && read.time < previous_.time)
+                failWithEntry(diagnostics_, exit_code::kAssimilationList, "FATAL: data assimilation: line ", read.line,
+                              " of list file ", fileName_, " is dated ", read.day, ".", read.month, ".", read.year, " ",
+                              read.hour, " h, before ", previous_.day, ".", previous_.month, ".", previous_.year, " ",
+                              previous_.hour, " h of line ", previous_.line,
+                              ": the records of a list follow each other in time");
+            previous_ = read;
             record = read;
             return true;
         }

@@ -11,7 +11,9 @@
 //          characters).
 // A line that holds no record (too short for a date, no number where one
 // belongs, no such date) gets a WARNING naming the file and the line and is
-// passed over: the list goes on behind it.
+// passed over: the list goes on behind it. An empty list, one that ends
+// inside its header, a line with a bare CR line end and a record dated
+// before the one above it end the run (exit 1200).
 #ifndef KORVO_OUTPUT_ASSIMILATION_LIST_H
 #define KORVO_OUTPUT_ASSIMILATION_LIST_H
 
@@ -37,8 +39,9 @@ public:
 
     bool isOpen() const { return in_.is_open(); }
     const std::string& fileName() const { return fileName_; }
-    // Reads the header lines. A korvo header whose numbers are no numbers
-    // ends the run: "FATAL: ... list file <file> ...", exit 1200.
+    // Reads the header lines. An empty list, a list that ends inside its
+    // header and a korvo header whose numbers are no numbers end the run:
+    // "FATAL: ... list file <file> ...", exit 1200.
     void readHeader();
     // Lines of the header (known after readHeader).
     int headerLines() const { return headerLines_; }
@@ -49,6 +52,7 @@ public:
 
 private:
     bool readListLine(std::string& line);
+    [[noreturn]] void refuseHeader(const char* what) const;
     bool parseKorvo(const std::string& line, AssimilationRecord& record) const;
     bool parseBafu(const std::string& line, AssimilationRecord& record) const;
 
@@ -59,6 +63,7 @@ private:
     std::ifstream in_;
     int line_ = 0;  // lines read so far
     int headerLines_ = 0;
+    AssimilationRecord previous_;  // the record read last (line 0: none yet)
 };
 
 #endif

@@ -61,6 +61,7 @@ void DataAssimilation::readRules(ReservoirList& reservoirs) {
         const RuleItems items(diagnostics, std::string(kAssimilationHeading) + ", rule " + std::to_string(i),
                               exit_code::kAssimilationSection);
         items.warnUnknownKeys(text, assimilationRuleKeys(), {"options"});
+        items.refuseRepeatedKeys(text);
         if (kind == "grid") {
             gridRules_.push_back(std::make_unique<GridAssimilationRule>(text, items, services, cells_, start));
         } else if (kind == "reservoir") {

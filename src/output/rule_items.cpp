@@ -87,6 +87,10 @@ void RuleItems::warnUnknownKeys(const std::string& text, const SectionDefinition
     ::warnUnknownKeys(diagnostics_, where_, text, keys, moreKeys);
 }
 
+void RuleItems::refuseRepeatedKeys(const std::string& text) const {
+    ::refuseRepeatedKeys(diagnostics_, exitCode_, where_, text);
+}
+
 std::string RuleItems::requireBraceBlock(std::string& text, const char* what) const {
     std::string block;
     if (!extractBraceBlock(text, block)) fail(std::string(what) + " has no block in braces");

@@ -43,6 +43,9 @@ public:
     // `keys` and `moreKeys`, with the key nearest to it (warnUnknownKeys).
     void warnUnknownKeys(const std::string& text, const SectionDefinition& keys,
                          const std::vector<std::string>& moreKeys = {}) const;
+    // A key given twice in one block of the text ends the run, naming both
+    // lines (refuseRepeatedKeys).
+    void refuseRepeatedKeys(const std::string& text) const;
     // extractBraceBlock; a text without "{" ends the run.
     std::string requireBraceBlock(std::string& text, const char* what) const;
 

@@ -42,6 +42,7 @@ void SpecialOutputClass::readFiles() {
         const RuleItems items(diagnostics, std::string(kSpecialOutputHeading) + ", file " + std::to_string(i),
                               exit_code::kSpecialOutputSection);
         items.warnUnknownKeys(text, specialOutputKeys());
+        items.refuseRepeatedKeys(text);
         files_.push_back(std::make_unique<SpecialOutputFile>(text, items, services, mpiRegions_));
     }
 }

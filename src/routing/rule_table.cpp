@@ -133,6 +133,8 @@ void RuleTable::readRuleKeys(const Source& source) {
     startHour_ = weekDays_;
     stopHour_ = weekDays_;
     const SectionDefinition& declared = ruleKeys();
+    // The line that gave each key: a second one would silently win over it.
+    std::string given[5];
     while (nextLine(source.in, line)) {
         if (line.find('[') != std::string::npos || line.find_first_not_of(" \t") == std::string::npos) break;
         const char* keys[] = {"TargetCap", "WeekDays", "start_hour", "stop_hour", "TableIndex"};
@@ -145,6 +147,11 @@ void RuleTable::readRuleKeys(const Source& source) {
             warnUnknownKeys(source.diagnostics, source.section, line, declared);
             continue;
         }
+        std::string& earlier = given[which];
+        if (!earlier.empty())
+            source.fail(std::string(keys[which]) + " is given twice, in the lines \"" + earlier + "\" and \"" +
+                        trimBlanks(line) + "\"");
+        earlier = trimBlanks(line);
         const std::size_t eq = line.find('=');
         const std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
         if (which == 4) {

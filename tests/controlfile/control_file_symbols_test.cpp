@@ -75,9 +75,10 @@ TEST(ControlFileSymbols, InternFile) {
         {"three tokens give an empty value", "$set $e =\n[x]$e//y\n", "[x]y\n"},
         {"comment after a definition", "$set $a = 1 # one\n$a\n", "1\n"},
         {"value cut at #", "$set $a = 4#four\n$a\n", "4\n"},
-        {"first definition wins", "$set $a = 1\n$set $a = 2\n$a\n", "1\n"},
         {"commented-out definition defines nothing", "  #$set $a = 1\n$set $a = 2\n$a\n", "  \n2\n"},
-        {"redefinition may use the earlier value", "$set $a = x\n$set $a = $a//y\n$a\n", "x\n"},
+        {"heads of other names, and a head inside a comment", "[a]\n1\n[b]\n2\n# [a]\n  # [b]\n",
+         "[a]\n1\n[b]\n2\n  \n"},
+        {"a bracketed word behind a value is no head", "[a]\n1 [a]\n", "[a]\n1 [a]\n"},
     };
     for (const InternCase& c : cases) {
         SymbolPass pass(c.control);
@@ -118,6 +119,11 @@ TEST(ControlFileSymbols, Faults) {
         {"line too long after substitution", manyUses + "\n", 17,
          "more than 2400 characters after symbol substitution at line 2"},
         {"too many symbols", manySymbols, 17, "more than 1999 symbols at line 2000"},
+        // Every use would take the first value: the second is refused, not dropped.
+        {"a symbol defined twice", "$set $a = 1\n[a]\n$set $a = 2\n$a\n", 17,
+         "symbol $a is defined twice (first at line 1) at line 3:\n $set $a = 2\n"},
+        {"a redefinition that uses the earlier value", "$set $a = x\n  $set $a = $a//y\n$a\n", 17,
+         "symbol $a is defined twice (first at line 1) at line 2"},
     };
     for (const FaultCase& c : cases) {
         SymbolPass pass(c.control);
@@ -126,6 +132,30 @@ TEST(ControlFileSymbols, Faults) {
         EXPECT_NE(pass.diagFile().find("<line level=\"0\" description= \";--;possible error in control file!;"),
                   std::string::npos)
             << c.what;
+    }
+}
+
+// A section is read from its first head: a second head of the same name is
+// refused with the lines of both, whichever way it is written.
+TEST(ControlFileSymbols, RefusesASectionHeadGivenTwice) {
+    const struct {
+        const char* what;
+        std::string control;
+        std::string entry;
+    } cases[] = {
+        {"the same head twice", "[snow_model]\n1\n60\n[soil_model]\n0\n[snow_model]\n1\n30\n",
+         "error in control file, the section [snow_model] is given twice (lines 1 and 6): only one copy of a "
+         "section is read"},
+        {"indented, behind a comment line, with a comment after it", "# runs\n[a]\n1\n  [a]   # again\n",
+         "the section [a] is given twice (lines 2 and 4)"},
+        {"written with a symbol", "$set $s = [a]\n[a]\n$s\n", "the section [a] is given twice (lines 2 and 3)"},
+        {"CRLF line ends", "[a]\r\n1\r\n[a]\r\n", "the section [a] is given twice (lines 1 and 3)"},
+    };
+    for (const auto& c : cases) {
+        SymbolPass pass(c.control);
+        EXPECT_EQ(pass.code, 17) << c.what;
+        EXPECT_EQ(pass.count(c.entry), 1) << c.what << "\n" << pass.console.str();
+        EXPECT_EQ(korvo_test::countOf(pass.diagFile(), "<line level=\"0\""), 1) << c.what;
     }
 }
 

@@ -286,24 +286,29 @@ TEST(ApplicationToy, MissingRequiredSectionEndsTheRunWith17) {
 }
 
 // A part reads the first section of its name: a second one further down the
-// control file changes nothing, whether it switches the part on or not.
-TEST(ApplicationToy, OnlyTheFirstSectionOfAPartIsRead) {
+// control file would be read by nobody, whether it switches the part on or
+// not. It ends the start-up naming the lines of both.
+TEST(ApplicationToy, ASecondSectionOfAPartIsRefused) {
     struct Case {
         const char* added;  // appended to the toy control file
         int code;           // of init
         int level;          // of the entry: 0 FATAL, 2 WARNING; -1 no entry
         std::string entry;  // without its level prefix
     };
+    const std::string twice = "error in control file, the section ";
+    const std::string once = "): only one copy of a section is read";
     const Case cases[] = {
         // The toy file has the radiation correction switched off; a second
-        // section further down is not looked at.
-        {"[radiation_correction]\n1\n60\n", 0, -1, ""},
-        // Likewise the submodels: the toy file's own sections, switched off,
-        // are the ones read.
-        {"[evapotranspiration]\n1\n60\n", 0, -1, ""},
-        {"[snow_model]\n1\n60\n", 0, -1, ""},
-        {"[interception_model]\n2\n60\n", 0, -1, ""},
-        {"[routing_model]\n1\n60\n", 0, -1, ""},
+        // section further down would switch it on.
+        {"[radiation_correction]\n1\n60\n", 17, 0,
+         twice + "[radiation_correction] is given twice (lines 54 and 169" + once},
+        // Likewise the submodels: the toy file's own sections are switched off.
+        {"[evapotranspiration]\n1\n60\n", 17, 0,
+         twice + "[evapotranspiration] is given twice (lines 153 and 169" + once},
+        {"[snow_model]\n1\n60\n", 17, 0, twice + "[snow_model] is given twice (lines 161 and 169" + once},
+        {"[interception_model]\n2\n60\n", 17, 0,
+         twice + "[interception_model] is given twice (lines 165 and 169" + once},
+        {"[routing_model]\n1\n60\n", 17, 0, twice + "[routing_model] is given twice (lines 157 and 169" + once},
     };
     // What the start-up writes without any of these sections.
     std::string plain;

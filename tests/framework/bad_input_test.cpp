@@ -500,3 +500,52 @@ TEST(BadInput, EndsWithASoundResultOrAFatalEntry) {
         if (c.check) c.check(run);
     }
 }
+
+// A section, a symbol or a key given twice: the reader would take one copy
+// and drop the other without a word. Each is refused naming both places, as
+// a name twice in [meteo_names] is. One row per reader: the control-file edit
+// and the entry it gets.
+TEST(BadInput, RefusesWhatIsGivenTwice) {
+    const struct {
+        const char* what;
+        std::string from, to;
+        int status;
+        std::string entry;
+    } cases[] = {
+        {"a second [snow_model] with another degree-day factor", "[interception_model]",
+         "[snow_model]\n1      module switch\n60     time step [min]\n\n[interception_model]", 17,
+         "FATAL: error in control file, the section [snow_model] is given twice (lines 161 and 165): only one copy of "
+         "a section is read"},
+        {"a second [model_time] at the end of the file", "[ExternalCoupling]",
+         "[model_time]\n0\n1\n1\n2002\n23\n31\n12\n2002\n\n[ExternalCoupling]", 17,
+         "the section [model_time] is given twice (lines 31 and 86)"},
+        {"a symbol defined again", "$set $soilgrid = soil.asc", "$set $soilgrid = soil.asc\n$set $soilgrid = loam.asc",
+         17, "symbol $soilgrid is defined twice (first at line 2) at line 3:\n $set $soilgrid = loam.asc"},
+        {"a key twice in a land-use block", "IntercepCap = 0.35;", "IntercepCap = 0.35;\n  IntercepCap = 0.5;", 29,
+         "FATAL: error in control file, [landuse_table] land use 10 (forest): the key IntercepCap is given twice, in "
+         "the lines \"RootDist = 1.0; TReduWet = 0.95; HReduDry = 3.45; IntercepCap = 0.35;\" and \"IntercepCap = "
+         "0.5;\""},
+        {"a grid of [standard_grids] on two lines", "none   albedo   readcode = 0   defaultValue = 0.2",
+         "none   infiltration_factor   readcode = 0   defaultValue = 2", 17,
+         "FATAL: error in control file, [standard_grids]: the grid infiltration_factor stands there twice (lines 3 and "
+         "5)"},
+        {"a key twice on a line of [standard_grids]", "defaultValue = 1.5   fillcode = 0",
+         "defaultValue = 1.5   defaultValue = 3   fillcode = 0", 17,
+         "FATAL: error in control file, [standard_grids] grid 2 (infiltration_factor): the key defaultValue is given "
+         "twice"},
+        {"WriteAsciiGrids twice", "WriteAsciiGrids = 1\n", "WriteAsciiGrids = 1\nWriteAsciiGrids = 0\n", 17,
+         "FATAL: error in control file, [output_interval]: WriteAsciiGrids is given twice (lines 5 and 6)"},
+        {"DefaultOutputDirectory twice", "DefaultOutputDirectory = output/\n",
+         "DefaultOutputDirectory = output/\nDefaultOutputDirectory = input/\n", 17,
+         "FATAL: error in control file, [output_interval]: DefaultOutputDirectory is given twice (lines 8 and 9)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BadRun run;
+        run.edit(c.from, c.to);
+        run.run();
+        EXPECT_EQ(run.outcome.status, c.status) << run.outcome.console;
+        EXPECT_NE(run.outcome.console.find(c.entry), std::string::npos) << run.outcome.console;
+        EXPECT_NE(run.diagnostics().find("level=\"0\" description= \""), std::string::npos) << run.diagnostics();
+    }
+}

@@ -254,6 +254,24 @@ TEST_F(DataAssimilationTest, EndsTheRunOnABadSection) {
          "error in control file, [data_assimilation]: the control file ends before block 2 of 2"},
         {"rule without braces", "1\ngrid }\n", nullptr, 1299,
          "error in control file, [data_assimilation], rule 1: the rule has no block in braces"},
+        // Of two values of an item one would be used and the other dropped.
+        {"listfilename twice",
+         "1\ngrid {\n grid-ID = snow_storage_total;\n listfilename = a.txt;\n listfilename = b.txt;\n}\n", nullptr,
+         1299,
+         "error in control file, [data_assimilation], rule 1: the key listfilename is given twice, in the lines "
+         "\"listfilename = a.txt;\" and \"listfilename = b.txt;\""},
+        {"grid-ID twice", "1\ngrid { grid-ID = snow_storage_total; grid-ID = snowstorage_solid; listfilename = a; }\n",
+         nullptr, 1299,
+         "error in control file, [data_assimilation], rule 1: the key grid-ID is given twice, in the lines \"grid { "
+         "grid-ID = snow_storage_total; grid-ID = snowstorage_solid; listfilename = a; }\" and \"grid { grid-ID = "
+         "snow_storage_total; grid-ID = snowstorage_solid; listfilename = a; }\""},
+        {"an option twice",
+         "1\n" + gridRule(" options = { split-into-liquid-and-solid = false;\n  split-into-liquid-and-solid = true; "
+                          "};\n"),
+         nullptr, 1299,
+         "error in control file, [data_assimilation], rule 1: the key split-into-liquid-and-solid is given twice, in "
+         "the lines \"options = { split-into-liquid-and-solid = false;\" and \"split-into-liquid-and-solid = true; "
+         "};\""},
         {"no grid-ID", "1\ngrid { listfilename = a; }\n", nullptr, 1299,
          "error in control file, [data_assimilation], rule 1: item \"grid-ID\" is missing"},
         {"no listfilename", "1\ngrid { grid-ID = snow_storage_total; }\n", nullptr, 1299,

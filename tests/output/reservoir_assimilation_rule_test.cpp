@@ -158,3 +158,60 @@ TEST_F(ReservoirRuleTest, EndsTheRunForALakeWithoutLevelVolumeTableOrWithoutList
               1);
     EXPECT_TRUE(lake.levels.empty());
 }
+
+// A list that holds no header, no lines the model can tell apart or records
+// that go back in time would assimilate nothing, or apply a level late over
+// a later one: each ends the run naming the list.
+TEST_F(ReservoirRuleTest, RefusesListsWithoutHeaderOrOutOfTimeOrder) {
+    const std::string korvoHeader =
+        "lake 3 levels\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH 0\nYYYY MM DD HH l\n";
+    const std::string bafuHeader = "Brienzersee - Ringgenberg\nstation  date  level\n-----\n";
+    const std::string bafu = " options = { format = bafu; skiprows = 0; };\n";
+    const std::string korvoLayout =
+        " (line 1 a title, lines 2 to 5: \"YYYY MM DD HH\" and a number three times, then "
+        "\"YYYY MM DD HH\" and a word; then the records)";
+    const std::string bafuLayout = " (a title line and two further lines come before the records)";
+    const struct {
+        const char* what;
+        std::string options;
+        std::string list;
+        std::string entry;  // after the list file's name
+    } cases[] = {
+        {"an empty list", "", "", " is empty" + korvoLayout},
+        {"only the title line", "", "lake 3 levels\n", " ends after its line 1, inside its header" + korvoLayout},
+        {"the header cut short", "", "lake 3 levels\nYYYY MM DD HH 0\nYYYY MM DD HH 0\n",
+         " ends after its line 3, inside its header" + korvoLayout},
+        {"an empty bafu list", bafu, "", " is empty" + bafuLayout},
+        {"a bafu list of its title line", bafu, "Brienzersee\n",
+         " ends after its line 1, inside its header" + bafuLayout},
+        {"bare CR line ends", "",
+         "lake 3 levels\rYYYY MM DD HH 0\rYYYY MM DD HH 0\rYYYY MM DD HH 0\rYYYY MM DD HH l\r2020 1 2 24 612.5\r",
+         " ends with a bare CR: the lines of a list end with LF or CRLF (save the list with either)"},
+        {"12 February before 5 February", "", korvoHeader + "2020 2 12 24 612.5\n2020 2 5 24 613.0\n",
+         " is dated 5.2.2020 24 h, before 12.2.2020 24 h of line 6: the records of a list follow each other in time"},
+        {"a bafu list going back by an hour", bafu,
+         bafuHeader + bafuLine("2020.01.02 12:00", "612.25") + bafuLine("2020.01.02 11:00", "612.50"),
+         " is dated 2.1.2020 11 h, before 2.1.2020 12 h of line 4: the records of a list follow each other in time"},
+    };
+    for (const auto& c : cases) {
+        OutputRun fresh;
+        fresh.dir.write("levels.txt", c.list);
+        const RuleItems reader(fresh.diag.stream(), "[data_assimilation], rule 1", 1299);
+        const ReservoirRuleItems read = readReservoirRuleItems(
+            "reservoir { lake-ID = 3; AverageWaterTable = 612.5; listfilename = " + fresh.dir.file("levels.txt") +
+                ";\n" + c.options + "}\n",
+            reader);
+        FakeLake lake;
+        EXPECT_EQ(thrownCode([&] {
+                      ReservoirAssimilationRule rule(read, lake, fresh.diag.stream(), -9999.0, start);
+                      for (int day = 1; day <= 45; ++day) rule.apply(StepDate{2020, 1, day, 24});
+                  }),
+                  1200)
+            << c.what << fresh.console();
+        const std::string file = fresh.dir.file("levels.txt");
+        const bool header = c.entry.find(" is dated") == std::string::npos && c.entry.find("CR") == std::string::npos;
+        EXPECT_EQ(countOf(fresh.console(), header ? "the list file " + file + c.entry : file + c.entry), 1)
+            << c.what << fresh.console();
+        EXPECT_EQ(countOf(fresh.diag.file(), "<line level=\"0\""), 1) << c.what;
+    }
+}

@@ -202,6 +202,14 @@ TEST_F(SpecialOutputTest, EndsTheRunOnABadSection) {
          "error in control file, [special_output]: the control file ends inside block 1 of 1 (no closing \"}\")"},
         {"no filename", "[special_output]\n1\n60\nnumfiles = 1;\nfile { header = h; }\n", 104,
          "error in control file, [special_output], file 1: item \"filename\" is missing"},
+        // Of two file names the first was written and the second dropped.
+        {"file name twice", section(" filename = other.txt;\n entity { ID = t; Symbol = T; " + point + " }\n"), 104,
+         "error in control file, [special_output], file 1: the key filename is given twice, in the lines "
+         "\"filename = points.txt;\" and \"filename = other.txt;\""},
+        {"an entity's ID twice", section(" entity { ID = t; ID = temperature; Symbol = T; " + point + " }\n"), 104,
+         "error in control file, [special_output], file 1: the key ID is given twice, in the lines \"entity { ID = t; "
+         "ID = temperature; Symbol = T; " +
+             point + " }\" and \"entity { ID = t; ID = temperature; Symbol = T; " + point + " }\""},
         {"no ID", section(" entity { Symbol = T; " + point + " }\n"), 104,
          "error in control file, [special_output], file 1: item \"ID\" is missing"},
         // The file's own items are no items of its first entity.

@@ -262,6 +262,10 @@ TEST(RoutingReservoir, BadRuleSectionsAndDescriptions) {
          "FATAL: section [abstraction_rule_abstraction_1]: the control file ends after 2 of 3 rows"},
         {"rule days out of order", withRule + "1 200 100\n0 0 0\n", 226,
          "FATAL: section [abstraction_rule_abstraction_1]: rule day 2 is 100"},
+        // The second line would win over the first without a word.
+        {"WeekDays twice", withRule + "1\n0 1\nWeekDays = 12345\nWeekDays = 1234567\n", 226,
+         "FATAL: section [abstraction_rule_abstraction_1]: WeekDays is given twice, in the lines \"WeekDays = "
+         "12345\" and \"WeekDays = 1234567\""},
         {"a word among the hours", withRule + "1\n0 1\nstart_hour = 6 -\n", 226,
          "FATAL: section [abstraction_rule_abstraction_1]: start_hour holds \"-\", which is no number"},
         {"nan among the rates", withRule + "2\n0 0\n1 nan\n", 226,

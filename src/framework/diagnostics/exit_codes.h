@@ -138,7 +138,7 @@
     X(kTooManyNetcdfFiles, 1100)    /* grids read from more than 200 netCDF files */                                   \
     X(kCanopyEnergyGridMissing, 1160) /* canopy energy balance without albedo, snow storage or surftemp */             \
     X(kUnsupportedInterception, 1161) /* an interception method that does not exist */                                 \
-    X(kAssimilationList, 1200)        /* data assimilation: a list file cannot be opened or its header read */         \
+    X(kAssimilationList, 1200)        /* data assimilation: a list file unopened, unreadable or not in time order */   \
     X(kAssimilationYear, 1205)        /* data assimilation: a record dated outside 1..9999 */                          \
     X(kAssimilationGrid, 1210)        /* data assimilation: a grid-ID that is no state grid of the run */              \
     X(kLiquidSnowMissing, 1211)       /* data assimilation: snowstorage_liquid missing */                              \

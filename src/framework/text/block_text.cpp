@@ -1,6 +1,9 @@
 #include "framework/text/block_text.h"
 
 #include <cctype>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "framework/text/stream_scan.h"
 
@@ -35,6 +38,36 @@ std::size_t findWholeWord(const std::string& text, const std::string& word, std:
         return pos;
     }
     return std::string::npos;
+}
+
+bool findRepeatedKey(const std::string& text, RepeatedKey& repeated) {
+    std::vector<std::size_t> open;                                    // the "{" of every block open here
+    std::map<std::pair<std::size_t, std::string>, std::size_t> seen;  // (block, key) -> offset
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') open.push_back(i + 1);
+        if (text[i] == '}' && !open.empty()) open.pop_back();
+        if (text[i] != '=') continue;
+        const std::size_t end = text.find_last_not_of(kBlanks, i == 0 ? std::string::npos : i - 1);
+        if (i == 0 || end == std::string::npos || !isKeyCharacter(text[end])) continue;
+        std::size_t begin = end;
+        while (begin > 0 && isKeyCharacter(text[begin - 1])) --begin;
+        // A word right after another "=" is part of that key's value.
+        const std::size_t before = begin == 0 ? std::string::npos : text.find_last_not_of(kBlanks, begin - 1);
+        if (before != std::string::npos && text[before] == '=') continue;
+        std::string key = text.substr(begin, end + 1 - begin);
+        const auto place = seen.emplace(std::make_pair(open.empty() ? 0 : open.back(), key), begin);
+        if (place.second) continue;
+        repeated = {key, place.first->second, begin};
+        return true;
+    }
+    return false;
+}
+
+std::string lineAround(const std::string& text, std::size_t at) {
+    const std::size_t begin = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+    const std::size_t end = text.find('\n', from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 BlockItem findBlockItem(const std::string& block, const std::string& key, std::string& value) {

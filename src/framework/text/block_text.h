@@ -9,6 +9,7 @@
 #ifndef KORVO_FRAMEWORK_BLOCK_TEXT_H
 #define KORVO_FRAMEWORK_BLOCK_TEXT_H
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -32,6 +33,24 @@ BlockItem findBlockItemFrom(const std::string& block, const std::string& key, st
 
 // The same for the last such place of the key in the block.
 BlockItem findLastBlockItem(const std::string& block, const std::string& key, std::string& value);
+
+// A key that stands twice in one brace block: its two places in the text.
+struct RepeatedKey {
+    std::string key;
+    std::size_t first = 0;   // offset of its first place
+    std::size_t second = 0;  // offset of the place that repeats it
+};
+
+// Looks for the first key (a word followed by blanks and "=", not itself part
+// of a value after another "=") that stands a second time in the same brace
+// block of `text`: the readers take one of the two and drop the other without
+// a word. Keys of a nested block (`options = { ... }`, an entity) count in
+// that block only, so that blocks of the same kind may repeat their keys.
+// The text outside any brace counts as one block.
+bool findRepeatedKey(const std::string& text, RepeatedKey& repeated);
+
+// The line of `text` that holds offset `at`, without its line end.
+std::string lineAround(const std::string& text, std::size_t at);
 
 // Position of the first place at or after `from` where `word` stands as a
 // whole word (no key character directly before or after it); npos when none.

@@ -8,6 +8,7 @@
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/text/block_text.h"
+#include "framework/text/number_text.h"
 #include "framework/text/string_helpers.h"
 #include "framework/text/value_range.h"
 
@@ -160,6 +161,15 @@ void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, c
         writeEntry(diagnostics, "WARNING: ", place, ": the key ", word, " ", effect, " (the nearest key is ", *nearest,
                    ") in the line: ", line);
     }
+}
+
+void refuseRepeatedKeys(DiagnosticsStream* diagnostics, int exitCode, const std::string& place,
+                        const std::string& text) {
+    RepeatedKey repeated;
+    if (!findRepeatedKey(text, repeated)) return;
+    failWithEntry(diagnostics, exitCode, "FATAL: error in control file, ", place, ": the key ", repeated.key,
+                  " is given twice, in the lines \"", trimBlanks(lineAround(text, repeated.first)), "\" and \"",
+                  trimBlanks(lineAround(text, repeated.second)), "\"");
 }
 
 AcceptedValues AcceptedValues::wholeNumbers() const {

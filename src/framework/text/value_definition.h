@@ -146,6 +146,13 @@ void warnUnknownKeys(DiagnosticsStream* diagnostics, const std::string& place, c
                      const SectionDefinition& keys, const std::vector<std::string>& moreKeys = {},
                      const char* effect = "is unknown and skipped with its value");
 
+// A key given twice in one block of `text` (findRepeatedKey) ends the run:
+// "FATAL: error in control file, <place>: the key <key> is given twice, in the
+// lines "<line>" and "<line>"", then exitCode is thrown. The reader would
+// take one of the two values and drop the other without a word.
+void refuseRepeatedKeys(DiagnosticsStream* diagnostics, int exitCode, const std::string& place,
+                        const std::string& text);
+
 // The reference's table of the section: one markdown row per definition,
 // "| line | value | meaning | unit | accepted | default |" ("| key | meaning
 // | unit | accepted | default |" for keys).

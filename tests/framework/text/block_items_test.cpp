@@ -34,6 +34,43 @@ TEST(BlockItems, FindsItemsByTheirWholeKey) {
     }
 }
 
+// A key twice in one block is found with both places; blocks of the same
+// kind (entities, options) may each hold their own copy of a key.
+TEST(BlockItems, FindsAKeyGivenTwiceInOneBlock) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string key;  // empty: none repeated
+        std::string firstLine, secondLine;
+    } cases[] = {
+        {"two lines", "10 forest { method = A;\n  RootDist = 1.0;\n  RootDist = 0.5;\n}", "RootDist",
+         "  RootDist = 1.0;", "  RootDist = 0.5;"},
+        {"on one line, without blanks", "grid { grid-ID=a; listfilename=x;listfilename=y; }", "listfilename",
+         "grid { grid-ID=a; listfilename=x;listfilename=y; }", "grid { grid-ID=a; listfilename=x;listfilename=y; }"},
+        {"a line without braces", "readcode = 0   defaultValue = 1.5   defaultValue = 3", "defaultValue",
+         "readcode = 0   defaultValue = 1.5   defaultValue = 3",
+         "readcode = 0   defaultValue = 1.5   defaultValue = 3"},
+        {"inside a nested block", "grid {\n options = { a = true;\n a = false; };\n}", "a", " options = { a = true;",
+         " a = false; };"},
+        {"one key each", "{ ksat = 1; ksat_topmodel = 2; my_ksat = 3; }", "", "", ""},
+        {"entities of one file repeat their keys",
+         "file { header = h; filename = f;\n entity { ID = a; Symbol = A; }\n entity { ID = b; Symbol = B; } }", "", "",
+         ""},
+        {"a key in a nested block and around it", "grid { a = 1; options = { a = 2; }; }", "", "", ""},
+        {"a word after another = is a value", "{ name = x = 1; x = 2; }", "", "", ""},
+        {"a key inside a value is no key", "{ name = rsc of oak; rsc = 70; }", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        RepeatedKey repeated;
+        EXPECT_EQ(findRepeatedKey(c.text, repeated), !c.key.empty()) << c.what;
+        if (c.key.empty()) continue;
+        EXPECT_EQ(repeated.key, c.key) << c.what;
+        EXPECT_LT(repeated.first, repeated.second) << c.what;
+        EXPECT_EQ(lineAround(c.text, repeated.first), c.firstLine) << c.what;
+        EXPECT_EQ(lineAround(c.text, repeated.second), c.secondLine) << c.what;
+    }
+}
+
 TEST(BlockItems, SplitsListsAtBlanksCommasSemicolonsAndLineEnds) {
     const std::vector<std::string> expected = {"1", "120", "240", "366"};
     for (const char* text : {"1,120,240,366", " 1 120\t240  366 ", "1;120, 240\r\n366", ",1,,120 , 240;366,"})
