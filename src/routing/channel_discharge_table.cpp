@@ -82,7 +82,7 @@ double ladderStep(double qmin, double qmax, double intervals) {
 }
 
 ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin, double qmax, double intervals,
-                                        int nSub, double dt, double divisor, int tracerRows) {
+                                        int nSub, double dt, double divisor) {
     const ChannelValues c = given.withDefaults();
     const double rootSlope = c.rootOfSlope();
     ChannelDischargeTable w;
@@ -150,7 +150,6 @@ ChannelDischargeTable buildChannelTable(const ChannelValues& given, double qmin,
 
     const std::size_t channels = static_cast<std::size_t>(u) + 2;
     w.state.readPosition.assign(channels, 0);
-    w.state.contents.assign(static_cast<std::size_t>(std::max(tracerRows, 1)), std::vector<double>(channels, 0.0));
     w.state.qvzuq.assign(channels, 0.0);
     w.state.Qaus.assign(channels * static_cast<std::size_t>(nSub + 2), 0.0);
     w.state.QausFlood.assign(w.state.Qaus.size(), 0.0);

@@ -68,12 +68,7 @@ struct ChannelLadder {
 // routing step changes and the warm-start file carries.
 struct SubChannelState {
     std::vector<int> readPosition;  // last occupied position of the sub-channel's segment
-    // Water [mm per step, summed over the sub-intervals] that the delay line
-    // of the sub-channel holds beyond its segment: water of overwritten
-    // positions when the delay shortens, less the water lent to fill the gap
-    // when it grows. Rows: tracer row 0 water, 1.. concentrations.
-    std::vector<std::vector<double>> contents;
-    std::vector<double> qvzuq;  // flood-plain share of the sub-channel's last inflow
+    std::vector<double> qvzuq;      // flood-plain share of the sub-channel's last inflow
     // Outflow of sub-channel s in sub-interval k of the last step [mm per
     // step] at s * (nSub + 2) + k, in total and its flood-plain part.
     std::vector<double> Qaus;
@@ -117,9 +112,9 @@ void solveDepth(double Q, double B, double& h, double& R, double& v, double M, d
 // qmin to qmax in `intervals` steps, the time step dt [min] and nSub
 // sub-intervals. divisor: the section's area divisor, by which the
 // discharges of a tributary channel are divided (1 for an inflow channel).
-// The state fields are allocated for tracerRows rows and left zero.
+// The state fields are allocated and left zero.
 ChannelDischargeTable buildChannelTable(const ChannelValues& values, double qmin, double qmax, double intervals,
-                                        int nSub, double dt, double divisor, int tracerRows);
+                                        int nSub, double dt, double divisor);
 
 // Ladder step ln(qmax / qmin) / intervals; 0 unless qmin and qmax are above 0.
 double ladderStep(double qmin, double qmax, double intervals);

@@ -87,7 +87,7 @@ void RoutingSection::setChannel(int k, const ChannelElement& e, int kind, int de
     c.rf = std::exp(-stepHours / c.values.kv);
     c.step = ladderStep(context_.qmin, context_.qmax, context_.intervals);
     c.table = buildChannelTable(c.values, context_.qmin, context_.qmax, context_.intervals, nSub_, dt_,
-                                kind == kInflow ? 1.0 : divisor_, rows_);
+                                kind == kInflow ? 1.0 : divisor_);
     if (!c.table.fits)
         failWithEntry(diagnostics, exit_code::kRoutingDescription, "FATAL: routing description ", description, " (TG ",
                       tgCode_, "): ",
@@ -304,7 +304,6 @@ void RoutingSection::initChannelStorage() {
             w.state.qvzuq[static_cast<std::size_t>(s)] = 0.0;
             w.state.readPosition[static_cast<std::size_t>(s)] =
                 (s - 1) * w.segmentLength() + w.ladder.delay[level] + nSub_;
-            for (std::vector<double>& row : w.state.contents) row[static_cast<std::size_t>(s)] = 0.0;
         }
     }
 }

@@ -129,18 +129,19 @@ public:
     void writeState(WarmStartFile& file) const;
     // Reads it back; a text that does not fit the section (other codes,
     // indices, buffer lengths, sub-channels or sub-intervals): FATAL, 71.
-    // The read positions, held water and flood-plain outflows stay as they
+    // The read positions and flood-plain outflows stay as they
     // were until readChannelState or splitOutflowsByShare.
     void readState(WarmStartFile& file);
     // The further state that the text above lacks: per sub-channel its read
-    // position, the water it holds and the flood-plain part of its outflows.
+    // position, the held water (0: the delay line holds it) and the
+    // flood-plain part of its outflows.
     void writeChannelState(WarmStartFile& file, int section) const;
     void readChannelState(WarmStartFile& file, int section);
     // Without that further state: the flood-plain outflows as the shares split them.
     void splitOutflowsByShare();
 
-    // Water the channels hold [mm over the whole catchment]: delay lines,
-    // their contents and the two linear storages.
+    // Water the channels hold [mm over the whole catchment]: delay lines and
+    // the two linear storages.
     double storedVolume() const;
 
     int tgCode() const { return tgCode_; }

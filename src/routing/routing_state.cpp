@@ -11,9 +11,12 @@
 //   <reservoirs> (number of reservoirs)
 //
 // After the sections the state that this text lacks and the next step reads:
-// one line per sub-channel with its read position, the water it holds and
-// the flood-plain part of its outflows. A file without these lines (from
-// elsewhere) leaves them as the warm-up built them.
+// one line per sub-channel with its read position, a held-water value per
+// tracer row and the flood-plain part of its outflows. The delay lines hold
+// all the water of the sub-channels, so the held water is written as 0;
+// files that booked water there are read alike, the value is not used. A
+// file without these lines (from elsewhere) leaves them as the warm-up
+// built them.
 //
 // Values are written with round-trip precision, so a warm start continues
 // the run exactly.
@@ -157,8 +160,7 @@ void RoutingSection::writeChannelState(WarmStartFile& file, int section) const {
         const ChannelDischargeTable& w = channels_[static_cast<std::size_t>(k)].table;
         for (int s = 1; s <= w.subChannels(); ++s) {
             file.print("%d %d %d %d", section, k, s, w.state.readPosition[static_cast<std::size_t>(s)]);
-            for (int m = 0; m < rows_; ++m)
-                file.print(" %.17g", w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)]);
+            for (int m = 0; m < rows_; ++m) file.print(" 0");
             for (int j = 1; j <= nSub_; ++j) file.print(" %.17g", w.floodOutflow(s, j));
             file.print(" (section, channel, sub-channel: read position, held water, flood-plain outflows)\n");
         }
@@ -185,9 +187,6 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
                               file.readPath(), " holds the read position ", read, " outside sub-channel ", s,
                               " of channel ", k, " of TG ", tgCode_);
             w.state.readPosition[static_cast<std::size_t>(s)] = read;
-            for (int m = 0; m < rows_; ++m)
-                w.state.contents[static_cast<std::size_t>(m)][static_cast<std::size_t>(s)] =
-                    line[static_cast<std::size_t>(4 + m)];
             for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = line[static_cast<std::size_t>(3 + rows_ + j)];
         }
     }

@@ -8,6 +8,56 @@ double mixByMass(double c1, double c2, double a1, double a2) {
     return sum > 0.0 ? (c1 * std::fabs(a1) + c2 * std::fabs(a2)) / sum : 0.0;
 }
 
+namespace {
+
+// Writes the step's input X[0..rows)[1..nSub] of sub-channel s into its delay
+// line at the positions write .. write + nSub - 1 and returns the last
+// position that then holds water. Before, the line holds water at
+// base + nSub + 1 .. read (read the read position; the positions before it
+// were taken by the last outflow). Every value written keeps its water: the
+// sum over the line grows by the step's input exactly.
+int translate(const SubChannelRecords& r, int s, int write) {
+    const int nSub = r.nSub;
+    const int read = r.table->state.readPosition[static_cast<std::size_t>(s)];
+    const std::size_t width = static_cast<std::size_t>(nSub) + 1;
+    const auto flow = [&](int t, int k) { return r.flow[static_cast<std::size_t>(t) * width + k]; };
+    double* const* line = r.buffer;
+    // The delay grew: the positions between the water in the line and the
+    // new input take water of that input, shaped as the smaller of the last
+    // buffered value and the first new one; the new values shrink so that
+    // gap and input together hold what entered, nothing more.
+    double scale = 1.0;
+    if (read + 1 < write) {
+        const int gap = write - read - 1;
+        double input = 0.0;
+        for (int k = 1; k <= nSub; ++k) input += flow(0, k);
+        const double shape = std::min(line[0][read], flow(0, 1));
+        double fill = 0.0;
+        if (shape > 0.0 && input > 0.0) {
+            scale = input / (input + gap * shape);
+            fill = shape * scale;
+        }
+        for (int p = read + 1; p < write; ++p) {
+            line[0][p] = fill;
+            for (int t = 1; t < r.rows; ++t) line[t][p] = flow(t, 1);
+        }
+    }
+    // The new input. Where the delay shortened, water still at a position
+    // leaves with the value written there (tracers mixed by mass); water
+    // beyond the new input stays where it is.
+    for (int p = write; p < write + nSub; ++p) {
+        const int k = p - write + 1;
+        const double value = flow(0, k) * scale;
+        const double old = p <= read ? line[0][p] : 0.0;
+        for (int t = 1; t < r.rows; ++t)
+            line[t][p] = p <= read ? mixByMass(flow(t, k), line[t][p], value, old) : flow(t, k);
+        line[0][p] = value + old;
+    }
+    return std::max(read, write + nSub - 1);
+}
+
+}  // namespace
+
 void routeSubChannel(const SubChannelRecords& r, int s) {
     ChannelDischargeTable& table = *r.table;
     const int nSub = r.nSub;
@@ -29,41 +79,14 @@ void routeSubChannel(const SubChannelRecords& r, int s) {
         r.decay[t] =
             halfTime > 0.0 ? std::exp((delay * r.dt / nSub / 60.0 / 24.0) / (halfTime * -1.442695041111)) : 0.0;
     }
-    const int write = nSub + 1 + base + delay;
-    int& read = table.state.readPosition[static_cast<std::size_t>(s)];
-    double& held = table.state.contents[0][static_cast<std::size_t>(s)];
-    // The delay grew: the gap is filled with the smaller of the last
-    // buffered value and the new input; the sub-channel lends that water.
-    if (read + 1 < write) {
-        const bool fromBuffer = line[0][read] < flow(0, 1);
-        const double fill = fromBuffer ? line[0][read] : flow(0, 1);
-        held -= (write - read - 1) * fill;
-        for (int t = 0; t < r.rows; ++t) {
-            const double value = fromBuffer ? line[t][read] : flow(t, 1);
-            for (int p = read + 1; p < write; ++p) line[t][p] = value;
-        }
-    }
-    // The new input; where the delay shortened it overwrites water still in
-    // the line, which the sub-channel keeps.
-    for (int p = write; p < write + nSub; ++p) {
-        const int k = p - write + 1;
-        if (p <= read) {
-            const double old = line[0][p];
-            for (int t = 1; t < r.rows; ++t) {
-                double& concentration = table.state.contents[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
-                concentration = mixByMass(concentration, line[t][p], held, old);
-            }
-            held += old;
-        }
-        for (int t = 0; t < r.rows; ++t) line[t][p] = flow(t, k);
-    }
-    // Advance by one step.
+    // Translation, then the line advances by one step.
+    const int last = translate(r, s, base + nSub + 1 + delay);
     for (int t = 0; t < r.rows; ++t) {
         double* b = line[t];
         const double decay = t > 0 ? r.decay[t] : 1.0;
         for (int p = base + 1; p <= base + segment; ++p) b[p] = b[p + nSub] * decay;
     }
-    read = write - 1;
+    table.state.readPosition[static_cast<std::size_t>(s)] = last - nSub;
 
     // Retention: main channel and flood plain, each a linear storage per
     // sub-interval; the flood-plain share follows the discharge that enters.
@@ -92,7 +115,6 @@ double subChannelStorage(const ChannelDischargeTable& table, const double* water
     double held = 0.0;
     for (int p = base + nSub + 1; p <= table.state.readPosition[static_cast<std::size_t>(s)]; ++p)
         held += waterBuffer[p];
-    held += table.state.contents[0][static_cast<std::size_t>(s)];
     for (int k = 1; k <= nSub; ++k) {
         const double flood = table.floodOutflow(s, k);
         held += cm * (table.outflow(s, k) - flood) + cf * flood;

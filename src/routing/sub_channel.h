@@ -5,10 +5,14 @@
 //
 // Water of the sub-channel [mm per step, summed over the sub-intervals]:
 // the input equals the outflow plus the change of subChannelStorage (the
-// positions of the delay line beyond the outflowing ones, the water the line
-// holds beyond its segment, and the two storages), to rounding. Tracers
-// travel with the water through the delay line and decay there; the
-// outflow carries, in each sub-interval, the tracer values of its input.
+// positions of the delay line from the one after the outflowing ones to the
+// read position, and the two storages), to rounding, whether the delay
+// stays, grows or shortens: where it shortens, the water at a position the
+// new input is written to leaves with it; where it grows, the gap takes its
+// water out of the new input. Where the delay stays, the input passes the
+// line unchanged. Tracers travel with the water through the delay line and
+// decay there; the outflow carries, in each sub-interval, the tracer values
+// of its input.
 #ifndef KORVO_ROUTING_SUB_CHANNEL_H
 #define KORVO_ROUTING_SUB_CHANNEL_H
 

@@ -274,6 +274,15 @@ void writeRoutingTables(const korvo_test::TempDir& dir) {
                          [](int day) { return day == 6 ? -9999.0 : 0.01 * (1 + day % 3); }));
 }
 
+// The spring as a flashy dated inflow [m3/s]: a jump to 2 m3/s every fifth
+// day, then a recession by 30 % a day, so that the delays of its channel
+// shorten at once and grow day after day.
+void writeFlashySpring(const korvo_test::TempDir& dir) {
+    writeFile(dir.file("spring_inflow.txt"),
+              dailyTable("the spring beyond the northern ridge [m3/s], mean of the day\nYYYY MM DD HH spring\n",
+                         [](int day) { return 2.0 * std::pow(0.7, (day - 1) % 5); }));
+}
+
 // The spring's inflow from its dated file (writeRoutingTables), the pipe
 // from the reservoir by a rule on the discharge capped at `cap` [m3/s] where
 // it enters (TargetCap), the irrigation from its dated file, the
@@ -1255,6 +1264,16 @@ const std::vector<Variant> kVariants = {
      "(mode 5, from_file), the reservoir's rule table indexed by the release (TableIndex = Flow), the lake "
      "drained by a hydraulic connection towards the reservoir",
      routingByFileAndRules("0.25"), nullptr, Kind::Run, nullptr, writeRoutingTables},
+    {"RoutingDelaysChangeOften",
+     "the routing in 288 sub-intervals of 5 min and the spring a flashy dated inflow (writeFlashySpring): the "
+     "delays of the short channels shorten and grow from step to step, and the routing's balance closes on the "
+     "water the delay lines hold; also run in two halves, bit for bit the continuous run",
+     {{"routing_model", "1 5000 20 24 ", "1 5000 20 288"},
+      {"routing_model", "ZL 1 (mode = constant 0.05)", "ZL 1 (mode = extern spring_inflow.txt 1 5)"}},
+     nullptr,
+     Kind::SplitRun,
+     nullptr,
+     writeFlashySpring},
     {"RoutingShareAbstractionsReservoirCappedAveragedOnWorkdays",
      "the pipe from the reservoir as a share of the flow above a threshold (abstraction mode 3, intern), the "
      "irrigation the same out of the model (mode 4, extern); the reservoir in sub-steps of 15 min (dTmin) on the "
@@ -1950,12 +1969,17 @@ korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::
 // second warm-started from the state the first left: the state at the end
 // (every state grid and the warm-start file) is the continuous run's bit for
 // bit, so are the discharges of the second half; and the water balance of
-// the second half closes.
-void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control) {
+// the second half closes. `inputs` writes the variant's own input files.
+void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control,
+                   void (*inputs)(const korvo_test::TempDir&) = nullptr) {
     korvo_test::TempDir first, second;
     const Halves halves = balanceHalves(control);
     korvo_test::writeMatrixRun(first, halves.first);
     korvo_test::writeMatrixRun(second, halves.second);
+    if (inputs != nullptr) {
+        inputs(first);
+        inputs(second);
+    }
     korvo_test::Outcome run = korvo_test::runKorvo(first.path(), "run.ctl");
     ASSERT_EQ(run.status, 0) << run.console;
     std::vector<std::string> states = carryState(first, second);
@@ -2015,7 +2039,7 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_EQ(run.console.find("runtime error"), std::string::npos) << run.console;
 
-    if (v.kind == Kind::SplitRun) checkSplitRun(dir, korvo_test::editedControl(v.edits));
+    if (v.kind == Kind::SplitRun) checkSplitRun(dir, korvo_test::editedControl(v.edits), v.inputs);
     if (v.check != nullptr) v.check(dir.file("output/"));
 
     korvo_test::OutputRecord actual;
@@ -2083,6 +2107,48 @@ bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecor
     return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
 }
 
+// The variant of the name run in two halves (balanceHalves, runHalves) in
+// `first` and `second`; the balances of the second half close.
+void runClosedHalves(const std::string& name, Halves& halves, const korvo_test::TempDir& first,
+                     const korvo_test::TempDir& second) {
+    const auto v = std::find_if(kVariants.begin(), kVariants.end(),
+                                [&name](const Variant& variant) { return variant.name == name; });
+    ASSERT_NE(v, kVariants.end()) << name;
+    halves = balanceHalves(korvo_test::editedControl(v->edits));
+    runHalves(*v, halves, first, second);
+    if (::testing::Test::HasFatalFailure()) return;
+    checkSecondHalfBalance(first, second, halves.steps);
+}
+
+// The balances of a split run's second half that fail, told apart by their
+// messages: each subbasin's, the routing's, the catchment's, any other.
+struct FailedBalances {
+    korvo_test::water_balance::PeriodFacts facts;
+    int subbasins = 0, routing = 0, catchment = 0, others = 0;
+};
+
+FailedBalances failedBalances(const korvo_test::TempDir& first, const korvo_test::TempDir& second, std::size_t steps) {
+    FailedBalances failed;
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        failed.facts = checkSecondHalfBalance(first, second, steps);
+    }
+    for (int k = 0; k < failures.size(); ++k) {
+        const std::string message = failures.GetTestPartResult(k).message();
+        if (message.find(", change of storage ") != std::string::npos)
+            ++failed.subbasins;
+        else if (message.find(", change of the lakes ") != std::string::npos)
+            ++failed.routing;
+        else if (message.find(", from the gauge and the lakes' levels ") != std::string::npos)
+            ++failed.catchment;
+        else
+            ++failed.others;
+    }
+    return failed;
+}
+
 // The balance check sees a leak of 0.1 % of the precipitation, in daily and
 // in hourly steps, and where the glacier evaluation changes the fractions
 // of cells under a canopy holding snow: planted in what it reads (the
@@ -2092,14 +2158,10 @@ bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecor
 TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
     for (const char* name : {"Base", "Hourly", "WarmStartGlacierAndCanopySnow"}) {
         SCOPED_TRACE(name);
-        const auto v = std::find_if(kVariants.begin(), kVariants.end(),
-                                    [name](const Variant& variant) { return std::string(variant.name) == name; });
-        ASSERT_NE(v, kVariants.end());
-        const Halves halves = balanceHalves(korvo_test::editedControl(v->edits));
+        Halves halves;
         korvo_test::TempDir first, second;
-        runHalves(*v, halves, first, second);
+        runClosedHalves(name, halves, first, second);
         if (HasFatalFailure()) return;
-        checkSecondHalfBalance(first, second, halves.steps);
 
         // The leak: every cell's precipitation 0.1 % above what reached the
         // model's books.
@@ -2114,31 +2176,84 @@ TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
             for (int b = 0; b < 8; ++b) bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
         }
         writeFile(sum, bytes);
-        ::testing::TestPartResultArray failures;
-        korvo_test::water_balance::PeriodFacts leaking;
-        {
-            const ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-            leaking = checkSecondHalfBalance(first, second, halves.steps);
-        }
+        const FailedBalances leaking = failedBalances(first, second, halves.steps);
         for (int z = 1; z <= 4; ++z)
-            EXPECT_GT(std::fabs(leaking.subbasin[z].residual), leaking.subbasin[z].bound) << "subbasin " << z;
-        EXPECT_GT(std::fabs(leaking.catchment.residual), leaking.catchment.bound);
+            EXPECT_GT(std::fabs(leaking.facts.subbasin[z].residual), leaking.facts.subbasin[z].bound)
+                << "subbasin " << z;
+        EXPECT_GT(std::fabs(leaking.facts.catchment.residual), leaking.facts.catchment.bound);
         // The check says so: one failure of each subbasin's balance and one
         // of the catchment's, none elsewhere.
-        int subbasins = 0, catchment = 0, others = 0;
-        for (int k = 0; k < failures.size(); ++k) {
-            const std::string message = failures.GetTestPartResult(k).message();
-            if (message.find(", change of storage ") != std::string::npos)
-                ++subbasins;
-            else if (message.find(", from the gauge and the lakes' levels ") != std::string::npos)
-                ++catchment;
-            else
-                ++others;
-        }
-        EXPECT_EQ(subbasins, 4);
-        EXPECT_EQ(catchment, 1);
-        EXPECT_EQ(others, 0);
+        EXPECT_EQ(leaking.subbasins, 4);
+        EXPECT_EQ(leaking.catchment, 1);
+        EXPECT_EQ(leaking.routing + leaking.others, 0);
+    }
+}
+
+// The spring's channel in the routing state of a warm-start file (routing
+// section 1, channel 1, its one sub-channel): where its delay line starts
+// in the text, its values (positions from 1) and its read position.
+struct SpringChannel {
+    std::size_t from = 0, to = 0;  // the text of the line's values
+    std::vector<double> line;
+    std::size_t readAt = 0;  // the text of the read position
+    int read = 0;
+};
+
+SpringChannel springChannel(const std::string& warm) {
+    SpringChannel c;
+    const std::size_t label = warm.find("\n0 5 (tracer/flow index and external inflow)\n");
+    EXPECT_NE(label, std::string::npos);
+    if (label == std::string::npos) return c;
+    c.from = warm.find('\n', label + 1) + 1;
+    c.to = warm.rfind('\n', warm.find("(wqtab[local tributary 1].Qaus[subchannel 1]", c.from));
+    std::istringstream values(warm.substr(c.from, c.to - c.from));
+    c.line.push_back(0.0);
+    for (double v; values >> v;) c.line.push_back(v);
+    c.readAt = warm.find("\n1 1 1 ", c.to);
+    EXPECT_NE(c.readAt, std::string::npos);
+    if (c.readAt == std::string::npos) return c;
+    c.readAt += 7;
+    c.read = std::stoi(warm.substr(c.readAt));
+    return c;
+}
+
+// A translation whose channels make or lose water fails the routing's and
+// the catchment's balances of the matrix. RoutingDelaysChangeOften run in
+// two halves closes them, its spring's delay having changed; then its state
+// at the end is planted as if the last step's translation had filled a
+// grown delay's gap with the last buffered value (one position more of
+// water that nobody delivered) or had overwritten the last position's
+// water, which then never left (one position less).
+TEST(RunMatrixBalanceCheck, SeesChannelsThatMakeOrLoseWater) {
+    Halves halves;
+    korvo_test::TempDir first, second;
+    runClosedHalves("RoutingDelaysChangeOften", halves, first, second);
+    if (HasFatalFailure()) return;
+
+    const std::string path = second.file("output/storage.ftz");
+    const std::string warm = readFile(path);
+    const SpringChannel spring = springChannel(warm);
+    ASSERT_GT(spring.read, 0);
+    ASSERT_LT(static_cast<std::size_t>(spring.read) + 1, spring.line.size());
+    EXPECT_NE(spring.read, springChannel(readFile(first.file("output/storage.ftz"))).read)
+        << "the spring's delay is the same at the ends of both halves";
+    for (const int positions : {1, -1}) {
+        SCOPED_TRACE(positions > 0 ? "gap water invented" : "overwritten water lost");
+        std::vector<double> line = spring.line;
+        const int read = spring.read + positions;
+        if (positions > 0) line[static_cast<std::size_t>(read)] = line[static_cast<std::size_t>(spring.read)];
+        std::ostringstream values;
+        values << std::setprecision(17);
+        for (std::size_t p = 1; p < line.size(); ++p) values << line[p] << (p % 10 == 0 ? "\n" : " ");
+        const std::size_t readEnd = warm.find(' ', spring.readAt);
+        writeFile(path, warm.substr(0, spring.from) + values.str() + "\n" +
+                            warm.substr(spring.to, spring.readAt - spring.to) + std::to_string(read) +
+                            warm.substr(readEnd));
+        ASSERT_EQ(springChannel(readFile(path)).read, read);
+        const FailedBalances planted = failedBalances(first, second, halves.steps);
+        EXPECT_EQ(planted.routing, 1);
+        EXPECT_EQ(planted.catchment, 1);
+        EXPECT_EQ(planted.subbasins + planted.others, 0);
     }
 }
 

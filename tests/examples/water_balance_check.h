@@ -462,9 +462,9 @@ inline double lakeLevelJumps(const std::string& table, double volumeBefore,
 // holds, in mm per sub-interval over that area and summed over the
 // sub-intervals of a step and over its sub-channels: what each sub-channel's
 // segment of the delay line holds beyond the current step (to its read
-// position), what the sub-channel keeps from a changed delay, and its
-// main-channel and flood-plain stores, each sub-interval's a linear store of
-// its outflow that recedes once a step.
+// position) and its main-channel and flood-plain stores, each
+// sub-interval's a linear store of its outflow that recedes once a step.
+// Only that water: a channel whose delay changes holds no other.
 inline double channelWater(const Catchment& catchment, const std::string& warm, const TimeStep& step) {
     // The subbasins' areas as the zone grid gives them [km2].
     const double km2PerCell = catchment.cellM3PerMm / 1000.0;
@@ -522,7 +522,6 @@ inline double channelWater(const Catchment& catchment, const std::string& warm, 
                 outflow.size() != static_cast<std::size_t>(kSubintervals))
                 return 0.0;
             const int readPosition = static_cast<int>(state[3]);
-            held += state[4];
             for (int p = segment * (s - 1) + kSubintervals + 1;
                  p <= readPosition && p < static_cast<int>(buffer.size()); ++p)
                 held += buffer[static_cast<std::size_t>(p)];
@@ -801,15 +800,17 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         routingBound += rounding[z] * catchment.cellM3PerMm;
         lakes += end.lakeVolume[z] - start.lakeVolume[z];
     }
-    const double channels = channelWater(catchment, readFile(out + "storage.ftz"), step) -
-                            channelWater(catchment, readFile(before + "storage.ftz"), step);
+    const double channelsAfter = channelWater(catchment, readFile(out + "storage.ftz"), step);
+    const double channels = channelsAfter - channelWater(catchment, readFile(before + "storage.ftz"), step);
     facts.routing = {routingIn - (routingOut + lakes + channels), routingBound + 1e-9 * routingIn,
                      facts.catchment.precipitation};
     EXPECT_NEAR(routingIn, routingOut + lakes + channels, routingBound + 1e-9 * routingIn)
         << "in " << routingIn << ", out " << routingOut << ", change of the lakes " << lakes << " and channels "
         << channels;
-    // The channels' change matters at the outlet's precision.
-    EXPECT_GT(std::fabs(channels), outletBound);
+    // The water the channels hold matters at the outlet's precision (what
+    // they gain or lose over a period need not: a week may end with the
+    // channels as full as it began).
+    EXPECT_GT(channelsAfter, outletBound);
 
     // The whole catchment [m3]: the runoff between soil and routing drops
     // out, and with it the statistic's 4 digits; what is left is the

@@ -42,7 +42,7 @@ ChannelValues values(double Tm) {
 TEST(ChannelDischargeTable, LadderOfADeepChannel) {
     const double dt = 60.0, qmin = 1.0, qmax = 1000.0;
     const int nSub = 2;
-    const ChannelDischargeTable w = buildChannelTable(values(50.0), qmin, qmax, 3, nSub, dt, 2.0, 1);
+    const ChannelDischargeTable w = buildChannelTable(values(50.0), qmin, qmax, 3, nSub, dt, 2.0);
     ASSERT_EQ(w.ladder.K, 4);
     double longest = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -83,21 +83,21 @@ TEST(ChannelDischargeTable, ChannelLongerThanItsDelayLinesCanHold) {
     const double dt = 60.0;
     const int nSub = 24;
     ChannelValues c = values(50.0);
-    const ChannelDischargeTable probe = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+    const ChannelDischargeTable probe = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0);
     ASSERT_TRUE(probe.fits);
     // The slowest velocity is that of the smallest discharge.
     const double longestSteps = (kMaxChannelPositions / (nSub + 2) - 3) / 2;
     EXPECT_NEAR(probe.longestLength, longestSteps * dt * 60 * probe.ladder.v[1], 1e-6 * probe.longestLength);
     for (double length : {1e15, 1e308, HUGE_VAL, probe.longestLength * 1.01}) {
         c.L = length;
-        const ChannelDischargeTable w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+        const ChannelDischargeTable w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0);
         EXPECT_FALSE(w.fits) << length;
         EXPECT_EQ(w.E, 0) << length;
         EXPECT_TRUE(w.state.readPosition.empty()) << length;
         EXPECT_EQ(w.longestLength, probe.longestLength) << length;
     }
     c.L = probe.longestLength / 4;
-    const ChannelDischargeTable w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0, 1);
+    const ChannelDischargeTable w = buildChannelTable(c, 1.0, 1000.0, 3, nSub, dt, 1.0);
     ASSERT_TRUE(w.fits);
     EXPECT_LE((w.E + nSub) + (w.u + 2) * (nSub + 2), kMaxChannelPositions);
     EXPECT_GT(w.E, 100000);
@@ -107,7 +107,7 @@ TEST(ChannelDischargeTable, ChannelLongerThanItsDelayLinesCanHold) {
 // water surfaces stand level (within 1 cm), main and flood-plain discharge
 // add up to the discharge, and the share is the flood plain's part.
 TEST(ChannelDischargeTable, FloodPlainSplit) {
-    const ChannelDischargeTable w = buildChannelTable(values(0.3), 1.0, 5000.0, 4, 1, 60.0, 1.0, 1);
+    const ChannelDischargeTable w = buildChannelTable(values(0.3), 1.0, 5000.0, 4, 1, 60.0, 1.0);
     int flooded = 0;
     for (int k = 1; k <= w.ladder.K; ++k) {
         if (w.ladder.share[k] == 0.0) {
@@ -141,7 +141,7 @@ TEST(ChannelDischargeTable, DefaultsForValuesNotAboveZero) {
 // Rows for values [mm per step] on a ladder of 1, 10, 100, 1000 l/s/km2 at an
 // hourly step: 1 l/s/km2 is 0.0036 mm per hour.
 TEST(ChannelDischargeTable, FindTableLevel) {
-    const ChannelDischargeTable w = buildChannelTable(values(50.0), 1.0, 1000.0, 3, 1, 60.0, 1.0, 1);
+    const ChannelDischargeTable w = buildChannelTable(values(50.0), 1.0, 1000.0, 3, 1, 60.0, 1.0);
     const double step = ladderStep(1.0, 1000.0, 3);
     struct Case {
         double specific;  // [l/s/km2]

@@ -46,7 +46,7 @@ TEST(RoutingStep, PureTranslationByTheTableDelay) {
     c.slope = 0.0025;
     c.L = 1;
     c.AE = 1e6;
-    const ChannelDischargeTable probe = buildChannelTable(c, 0.001, 0.0011, 1, 1, 60.0, 1.0, 1);
+    const ChannelDischargeTable probe = buildChannelTable(c, 0.001, 0.0011, 1, 1, 60.0, 1.0);
     const double length = 3.5 * 3600 * probe.ladder.v[2];  // 3.5 h at the top row
 
     RoutingFixture f({1, 2});
