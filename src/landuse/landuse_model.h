@@ -27,6 +27,7 @@
 
 class ControlFileCursor;
 class PartServices;
+class WarmStartState;
 
 class LanduseModel {
 public:
@@ -88,6 +89,10 @@ public:
     PartServices& services() { return services_; }
 
 private:
+    // What the land-use section carries: the count of layers and the
+    // vegetation parameters of the last day's end (dayParameters).
+    WarmStartState dayParameterState();
+
     PartServices& services_;
     StepDate start_;
     const ParameterTables tables_;

@@ -114,7 +114,6 @@ public:
     // The section behind the earlier ones, or into a new file when
     // startNewFile; failures: FATAL entry, thrown.
     virtual void writeStorageSection(bool startNewFile);
-    [[noreturn]] virtual void reportStoredMismatch(const std::string& label, double current, double stored);
     virtual int getSnowMethod();
     // The connect stage, once every part exists: the exposure correction's
     // factor grid and the inputs of the step (bindInputGrids).

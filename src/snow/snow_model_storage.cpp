@@ -13,18 +13,11 @@
 
 namespace {
 
-// What a glacier outflow of the warm-start file may be (the bound of
-// value_range.h).
-const char kOutflowRange[] = "0..1e+18 [mm/step]";
-
-}  // namespace
-
-namespace {
-
 const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
                                     "(TG code and Qsnow_slr value)\n"};
 const char kGlacierCount[] = "(number of glaciers)";
 const char kGlacierLabel[] = "(glacier code, volume [km2 m] and area [km2] of the last evaluation)";
+const char kSnowModel[] = "(snow model) ";
 
 }  // namespace
 
@@ -50,14 +43,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
         coldStart("WARNING: in snow/glacier model: error opening storage content file ");
         return;
     }
-    // The section starts at its key line: a line whose first word is "[snow_model]".
-    std::string line;
-    bool found = false;
-    while (!found && file.readLine(line)) {
-        const std::size_t start = line.find_first_not_of(" \t");
-        found = start != std::string::npos && line.compare(start, 12, "[snow_model]") == 0;
-    }
-    if (!found) {
+    if (!file.findSection("[snow_model]", false)) {
         coldStart("WARNING: in snow/glacier model: [snow_model] not found in storage content file ");
         file.closeReading();
         return;
@@ -66,19 +52,16 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
     // in front of a line would otherwise shift the values behind it.
     const int subbasinCount = subbasins_.count;
     const double count = file.readLabelled("(number of subasins)", 1)[0];
-    if (count != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, count);
+    if (count != subbasinCount) file.reportMismatch("number of subbasins", subbasinCount, count, kSnowModel);
     std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};
     for (int i = 1; i <= subbasinCount; ++i)
         for (int a = 0; a < 3; ++a) {
             const std::vector<double> values = file.readLabelled(trimBlanks(kValueTexts[a]), 2);
-            if (values[0] != i) reportStoredMismatch("subbasin code", i, values[0]);
-            const double q = values[1];
+            if (values[0] != i) file.reportMismatch("subbasin code", i, values[0], kSnowModel);
             // The outflow of a linear storage cannot be below 0: it would feed
             // the glacier from the river.
-            if (q < 0.0)
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
-                              ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
-            (*arrays[a])[static_cast<std::size_t>(i)] = q;
+            (*arrays[a])[static_cast<std::size_t>(i)] =
+                file.amount("a glacier outflow of subbasin " + std::to_string(i), values[1]);
         }
     if (state.glacier.geometry) readGlacierVolumes(file);
     file.closeReading();
@@ -90,21 +73,20 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
 // leaves the values of the cells.
 void SnowModel::readGlacierVolumes(WarmStartFile& file) {
     // The line of the glacier count follows the outflows, or the section ends.
-    std::string line;
-    if (!file.peekFilledLine(line) || line.find(kGlacierCount) == std::string::npos) {
+    if (!file.nextLabelIs(kGlacierCount)) {
         writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier volumes in storage content file ",
                    file.readPath(), "; the glaciers start with the volumes of their areas");
         return;
     }
-    const double count = file.readLabelled(kGlacierCount, 1)[0];
-    if (!(count >= 0.0)) reportStoredMismatch("number of glaciers", 0, count);
+    const int count = file.wholeNumber(file.readLabelled(kGlacierCount, 1)[0], "number of glaciers");
+    if (count < 0) file.reportMismatch("number of glaciers", 0, count, kSnowModel);
     for (int k = 0; k < count; ++k) {
         const std::vector<double> values = file.readLabelled(kGlacierLabel, 3);
-        const double code = values[0], volume = values[1], area = values[2];
-        if (volume < 0.0 || area < 0.0)
-            failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), ": glacier ", code,
-                          " holds the volume ", volume, " and the area ", area, " (both are amounts: 0 or more)");
-        if (Glacier* g = state_.glacier.geometry->find(static_cast<int>(code))) {
+        const int code = file.wholeNumber(values[0], "glacier code");
+        const std::string glacier = "glacier " + std::to_string(code);
+        const double volume = file.amount("the volume of " + glacier, values[1]);
+        const double area = file.amount("the area of " + glacier, values[2]);
+        if (Glacier* g = state_.glacier.geometry->find(code)) {
             g->volume = g->oldVolume = volume;
             g->oldArea = area;
         }
@@ -167,10 +149,4 @@ void SnowModel::warnOfGlacierWaterLeftOut() {
                ": the glacier outflow storages hold ", volume,
                " m3 of water at the end of this run, which a run continued from the file starts without (read "
                "codes 1 and 3 carry them on)");
-}
-
-void SnowModel::reportStoredMismatch(const std::string& label, double current, double stored) {
-    failWithEntry(
-        diagnostics, exit_code::kWarmStartContent, "FATAL: (snow model) error in storage file content reading ", label,
-        ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored, "\nKorvo throws...");
 }
