@@ -80,6 +80,7 @@ struct SnowSubbasins {
 
 struct PartConnections;
 class WarmStartFile;
+class WarmStartState;
 
 class SnowModel : public Submodel {
 public:
@@ -328,8 +329,9 @@ private:
     void writeOutputs();
 
     // The volumes of the dynamic glaciers behind the outflows of the
-    // warm-start section.
+    // warm-start section, and the geometry of the last evaluation.
     void readGlacierVolumes(WarmStartFile& file);
+    WarmStartState glacierGeometryState();
 };
 
 #endif

@@ -1,8 +1,10 @@
 // The snow section of the warm-start file: the outflows of the three glacier
 // outflow storages of every subbasin and, with dynamic glaciers, the volume
-// and reference area of every glacier. The section is found by its key line
+// and reference area of every glacier and the geometry the last evaluation
+// left (glacierGeometryState). The section is found by its key line
 // "[snow_model]", and its values are written with round-trip precision.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -68,9 +70,12 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
 }
 
 // Dynamic glaciers go on with the volume and the reference area of their
-// last evaluation: taken from the cells' areas again they would differ by
-// the rounding of the area spread over the cells. A section without them
-// leaves the values of the cells.
+// last evaluation (taken from the cells' areas again they would differ by
+// the rounding of the area spread over the cells) and with the geometry the
+// evaluation left: the fractions and codes of the cells, with those of the
+// last evaluation, and the glacierized and glacier-free areas of the
+// subbasins. A section without them (written before they were carried)
+// leaves the values of the grids, with a WARNING.
 void SnowModel::readGlacierVolumes(WarmStartFile& file) {
     // The line of the glacier count follows the outflows, or the section ends.
     if (!file.nextLabelIs(kGlacierCount)) {
@@ -80,17 +85,67 @@ void SnowModel::readGlacierVolumes(WarmStartFile& file) {
     }
     const int count = file.wholeNumber(file.readLabelled(kGlacierCount, 1)[0], "number of glaciers");
     if (count < 0) file.reportMismatch("number of glaciers", 0, count, kSnowModel);
+    struct Stored {
+        int code;
+        double volume, area;
+    };
+    std::vector<Stored> stored;
+    std::vector<int> order;
     for (int k = 0; k < count; ++k) {
         const std::vector<double> values = file.readLabelled(kGlacierLabel, 3);
         const int code = file.wholeNumber(values[0], "glacier code");
         const std::string glacier = "glacier " + std::to_string(code);
-        const double volume = file.amount("the volume of " + glacier, values[1]);
-        const double area = file.amount("the area of " + glacier, values[2]);
-        if (Glacier* g = state_.glacier.geometry->find(code)) {
-            g->volume = g->oldVolume = volume;
-            g->oldArea = area;
-        }
+        stored.push_back({code, file.amount("the volume of " + glacier, values[1]),
+                          file.amount("the area of " + glacier, values[2])});
+        order.push_back(code);
     }
+    GlacierGeometry& geometry = *state_.glacier.geometry;
+    if (glacierGeometryState().read(file))
+        geometry.rebuildInOrder(order);
+    else
+        writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier geometry in storage content file ",
+                   file.readPath(),
+                   "; the glaciers start from the fractions and codes of the grids GlacierizedCells and GlacierCodes, "
+                   "which a glacier evaluation of the run that wrote the file may have changed");
+    for (const Stored& g : stored)
+        if (Glacier* glacier = geometry.find(g.code)) {
+            glacier->volume = glacier->oldVolume = g.volume;
+            glacier->oldArea = g.area;
+        }
+}
+
+// What a glacier evaluation changes and the next steps and evaluation read:
+// per subbasin whether it has glaciers and its glacierized and glacier-free
+// area [relative cell areas], per model cell the glacierized fraction and
+// the glacier code, and those of the last evaluation.
+WarmStartState SnowModel::glacierGeometryState() {
+    WarmStartState state;
+    state.optionalFromHere();
+    SnowState& s = state_;
+    for (int i = 1; i <= subbasins_.count; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        const std::string subbasin = "[" + std::to_string(i) + "])";
+        state.wholeLine("(glacier subbasin " + subbasin, {&s.glacierSubbasin[z]}, WarmStartState::between(0, 1));
+        state.line("(glacierized and glacier-free area " + subbasin, {&s.glacierArea[z], &s.glacierFreeArea[z]},
+                   WarmStartState::amount());
+    }
+    const double nodata = services.run.nodata;
+    const auto cellsOf = [this](Grid grid) {
+        return [this, grid](const std::function<void(double&)>& visit) {
+            cells_.forEach([&](int r, int c) { visit(grid[r][c]); });
+        };
+    };
+    // A code is a whole number of the int range, or nodata.
+    const WarmStartState::Accepted code{
+        [nodata](double v) { return v == nodata || (v == std::floor(v) && std::fabs(v) <= 2147483647.0); },
+        "a whole number of at most 10 digits, or nodata"};
+    const WarmStartState::Accepted fraction = WarmStartState::betweenOrNodata(0.0, 1.0, nodata);
+    SnowGlacierGrids& glaciers = grids_.glaciers;
+    state.cells("GlacierizedCells", cellsOf(glaciers.glacier), fraction)
+        .cells("GlacierCodes", cellsOf(glaciers.codes), code)
+        .cells("GlacierizedCellsOld", cellsOf(glaciers.fractionOld.get()), fraction)
+        .cells("GlacierCodesOld", cellsOf(glaciers.codesOld.get()), code);
+    return state;
 }
 
 void SnowModel::writeStorageSection(bool startNewFile) {
@@ -112,6 +167,7 @@ void SnowModel::writeStorageSection(bool startNewFile) {
         file.print("%d %s\n", static_cast<int>(glacierState.geometry->glaciers().size()), kGlacierCount);
         for (const Glacier& g : glacierState.geometry->glaciers())
             file.print("%d\t%.17g\t%.17g%s\n", g.code, g.oldVolume, g.oldArea, kGlacierLabel);
+        glacierGeometryState().write(file);
     }
     file.print("\n");
     file.closeWriting();

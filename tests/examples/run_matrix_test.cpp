@@ -686,6 +686,23 @@ void dryDaysStayDry(const std::string& output) {
     }
 }
 
+// The evaluation of 4 March changed the glacier: the warm-start file at the
+// end holds glacierized fractions other than those of the input grid.
+void glacierEvaluationMovedTheFractions(const std::string& output) {
+    const std::vector<double> fractions = warmStartCells(output, "GlacierizedCells");
+    korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values input = korvo_test::water_balance::textGrid(
+        korvo_test::matrixDirectory() + "/glacierized_cells.asc", catchment.cellCount);
+    std::size_t cell = 0, moved = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ASSERT_LT(cell, fractions.size());
+        moved += fractions[cell++] != input[k];
+    }
+    EXPECT_EQ(cell, fractions.size());
+    EXPECT_GT(moved, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // What the variants of the balance check and of the options not reached
 // before need (the block of rows "Balance-checked options" below).
@@ -1510,6 +1527,15 @@ const std::vector<Variant> kVariants = {
        "JulDays = 1, -1, 366;\n  Albedo = 0.08 0.08 0.08; rsc = 0 0 0; rs_evaporation = 0 0 0;\n"
        "  LAI = 0 0 0; Z0 = 0.001 0.001 0.001; VCF = 0 0 0; RootDepth = 0 0 0;\n  AltDep = 0 0 0;"}}},
 
+    // A warm start after a glacier evaluation.
+    {"SplitRunAfterGlacierEvaluation",
+     "dynamic glaciers (11) in the warm spell with their mass balance evaluated on 4 March, also run in two halves "
+     "that meet after the evaluation: the glacierized fractions, codes and areas it left come from the warm-start "
+     "file, so the second half is bit for bit the continuous run",
+     kWarmSpell + dynamicGlacier(11) +
+         Edits{{"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}},
+     nullptr, Kind::SplitRun, glacierEvaluationMovedTheFractions},
+
     // Hourly warm starts.
     {"SplitRunHourly",
      "the hourly steps also run as 1 to 2 March and 3 March warm-started from the first half: the day's relative "
@@ -1901,13 +1927,35 @@ korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balan
 // of `steps` time steps: every subbasin, the lake and the reservoir, the
 // routing and the catchment, each within a bound that a leak of 0.1 % of the
 // precipitation on it exceeds. Returns how each closed.
+// The end of a run (year, month, day) as its control file gives it.
+std::vector<int> runEnd(const std::string& control) {
+    std::smatch m;
+    if (!std::regex_search(control, m, std::regex(R"(\n(\d+) +end day\n(\d+) +end month\n(\d+) +end year)"))) return {};
+    return {std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1])};
+}
+
+// Whether the dynamic glaciers' mass balance is evaluated within the second
+// half: its day lies after the end of the first half, up to the second's.
+bool evaluatedInSecondHalf(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+    const std::string control = readFile(second.file("run.ctl"));
+    std::smatch m;
+    if (!std::regex_search(control, m, std::regex(R"(\n(\d+) +(\d+) +GMBEvalDay GMBEvalMonth)"))) return false;
+    const std::vector<int> from = runEnd(readFile(first.file("run.ctl"))), to = runEnd(control);
+    for (int year = from.at(0); year <= to.at(0); ++year) {
+        const std::vector<int> day = {year, std::stoi(m[2]), std::stoi(m[1])};
+        if (from < day && day <= to) return true;
+    }
+    return false;
+}
+
 korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::TempDir& first,
                                                               const korvo_test::TempDir& second, std::size_t steps) {
     // 200 m cells: 40 m3 per mm.
     korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
     // Dynamic glaciers: every cell has its soil, the glacier part is the
     // fraction the runs write, and the mass balance is evaluated on
-    // 10 March, in the second half.
+    // 10 March, in the second half (on 4 March, before it, where the halves
+    // meet after the evaluation).
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
     // Without the lake model the lakes' cells are land with soil.
@@ -1923,7 +1971,8 @@ korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::
     }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
     const korvo_test::water_balance::PeriodFacts facts = korvo_test::water_balance::checkBalances(
-        catchment, first.file("output/"), second.file("output/"), steps, false, dynamicGlaciers, spring,
+        catchment, first.file("output/"), second.file("output/"), steps, false,
+        dynamicGlaciers && evaluatedInSecondHalf(first, second), spring,
         korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))), fromOutside(catchment, first, second));
     // Every bound lies below what a leak of 0.1 % of the precipitation
     // gives, and the period is wet in every subbasin and on both lakes. Not
