@@ -12,10 +12,17 @@
 // Daily steps set the parameters at every step before anything reads them:
 // they write no section. A file without the section (written by a daily run,
 // or before the section existed) leaves the values of the start date.
+//
+// With dynamic phenology the section "[dynamic_phenology]" follows, daily or
+// not: the state the phenology carries from day to day and within the day
+// (VegetationGrids::declarePhenologyState), so that a run continued from the
+// file goes on exactly. A file without it leaves the phenology's state of
+// the start, with a WARNING.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/run/part_services.h"
 #include "framework/run/warm_start_file.h"
 #include "landuse/landuse_model.h"
@@ -23,6 +30,7 @@
 namespace {
 
 constexpr const char* kLanduseSectionKey = "[landuse_table]";
+constexpr const char* kPhenologySectionKey = "[dynamic_phenology]";
 constexpr const char* kLayersLabel = "(land-use layers)";
 constexpr int kMinutesOfTheDay = 1440;
 
@@ -44,28 +52,50 @@ WarmStartState LanduseModel::dayParameterState() {
     return state;
 }
 
+WarmStartState LanduseModel::phenologyState() {
+    WarmStartState state;
+    vegetation_.declarePhenologyState(state);
+    return state;
+}
+
 void LanduseModel::readStorageSection(const std::string& storageFile, int readCode) {
     if (storageFile.empty()) return;
     storageFileName_ = storageFile;
     if (layers_.layerCount < 1 || !WarmStartFile::readsSection(WarmStartModel::Landuse, readCode)) return;
     WarmStartFile file(services_.diagnostics(), storageFile, services_.run.output.InitialStateDirectory,
                        services_.run.output.DefaultOutputDirectory);
-    if (!file.openForReading(false) || !file.findSection(kLanduseSectionKey, false)) return;
-    dayParameterState().read(file);
+    if (!file.openForReading(false)) return;
+    if (file.findSection(kLanduseSectionKey, false)) dayParameterState().read(file);
+    if (vegetation_.hasDynamicPhenology()) {
+        if (file.findSection(kPhenologySectionKey, false))
+            phenologyState().read(file);
+        else
+            writeEntry(services_.diagnostics(), "WARNING: no section ", kPhenologySectionKey,
+                       " in storage content file ", file.readPath(),
+                       ": the dynamic phenology starts from the forcing and chilling sums, growing-season starts and "
+                       "mean temperatures of the grids, not from the state where the run that wrote the file ended");
+    }
     file.closeReading();
 }
 
 void LanduseModel::finishRun(bool& warmStartStarted) {
+    if (active_ == 0 || storageFileName_.empty() || layers_.layerCount < 1) return;
     // Daily steps set the parameters before any part reads them.
-    if (active_ == 0 || storageFileName_.empty() || layers_.layerCount < 1 || stepMinutes_ <= 0 ||
-        stepMinutes_ >= kMinutesOfTheDay)
-        return;
+    const bool dayParameters = stepMinutes_ > 0 && stepMinutes_ < kMinutesOfTheDay;
+    if (!dayParameters && !vegetation_.hasDynamicPhenology()) return;
     WarmStartFile file(services_.diagnostics(), storageFileName_, services_.run.output.InitialStateDirectory,
                        services_.run.output.DefaultOutputDirectory);
     file.openForWriting(warmStartStarted);
-    file.print("%s\n", kLanduseSectionKey);
-    dayParameterState().write(file);
-    file.print("\n");
+    if (dayParameters) {
+        file.print("%s\n", kLanduseSectionKey);
+        dayParameterState().write(file);
+        file.print("\n");
+    }
+    if (vegetation_.hasDynamicPhenology()) {
+        file.print("%s\n", kPhenologySectionKey);
+        phenologyState().write(file);
+        file.print("\n");
+    }
     file.closeWriting();
     warmStartStarted = true;
 }
