@@ -40,6 +40,7 @@ struct PartConnections;
 struct StatisticFileRecord;
 
 struct SectionDefinition;
+class WarmStartState;
 
 class Evapotranspiration : public Submodel {
 public:
@@ -94,6 +95,9 @@ public:
     // section (starts the file when no part before has). Failures: FATAL
     // entry, throws the code.
     void finishRun(bool& warmStartStarted);
+    // What the section carries: the day's daylight steps and phase, and the
+    // relative sunshine of every model cell.
+    WarmStartState warmStartState();
 
     // Read-only access: the parameters (fixed after the section is read),
     // the state and the grids it reads and writes.

@@ -12,9 +12,10 @@ struct EvapotranspirationState {
     // steps of the day and, after sunset, their mean (0.5 before the first
     // day). Owned, registered.
     Grid ssdTemp = nullptr;
-    // Daylight steps summed so far, and whether the day's daylight phase runs.
+    // Daylight steps summed so far, and whether the day's daylight phase runs
+    // (1, else 0; a whole number as the warm-start file holds it).
     int ssdCounter = 0;
-    bool ssdDaylightPhase = false;
+    int ssdDaylightPhase = 0;
 };
 
 #endif

@@ -120,10 +120,10 @@ void Evapotranspiration::updateDailySunshine() {
         const double counter = state_.ssdCounter;
         cells_.forEach(
             [&](int r, int c) { state_.ssdTemp[r][c] = counter < 1 ? 0.5 : state_.ssdTemp[r][c] / counter; });
-        state_.ssdDaylightPhase = false;
+        state_.ssdDaylightPhase = 0;
     } else if (sun.daylightShare > 0.05 && !state_.ssdDaylightPhase) {
         cells_.forEach([&](int r, int c) { state_.ssdTemp[r][c] = 0.0; });
-        state_.ssdDaylightPhase = true;
+        state_.ssdDaylightPhase = 1;
         state_.ssdCounter = 1;
     } else if (sun.daylightShare > 0.05) {
         ++state_.ssdCounter;

@@ -11,6 +11,8 @@
 //   (empty line)
 // A file without the section (written by a daily run, or before the section
 // existed) leaves the start values: the sunshine 0.5 and no daylight phase.
+#include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,20 @@ constexpr const char* kDaylightLabel = "(daylight steps and phase of the day's r
 
 }  // namespace
 
+WarmStartState Evapotranspiration::warmStartState() {
+    WarmStartState state;
+    // The daylight steps of the day (0 or more) and its daylight phase (0 or 1).
+    state.wholeLine(kDaylightLabel, {&state_.ssdCounter, &state_.ssdDaylightPhase},
+                    {WarmStartState::between(0, INT_MAX), WarmStartState::between(0, 1)});
+    state.cells(
+        kDailySunshineLabel,
+        [this](const std::function<void(double&)>& visit) {
+            cells_.forEach([&](int r, int c) { visit(state_.ssdTemp[r][c]); });
+        },
+        WarmStartState::amount());
+    return state;
+}
+
 void Evapotranspiration::readStorageSection(const std::string& storageFile, int readCode) {
     if (moduleSwitch == 0 || storageFile.empty()) return;
     storageFileName_ = storageFile;
@@ -32,23 +48,7 @@ void Evapotranspiration::readStorageSection(const std::string& storageFile, int 
     WarmStartFile file(diagnostics, storageFile, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     if (!file.openForReading(false) || !file.findSection(kEvapotranspirationSectionKey, false)) return;
-    // One line of exactly its two values before its label.
-    const std::vector<double> head = file.readLabelled(kDaylightLabel, 2);
-    const int counter = file.wholeNumber(head[0], "daylight steps of the day");
-    if (counter < 0) file.reportMismatch("daylight steps of the day (0 or more)", 0, counter);
-    const int phase = file.wholeNumber(head[1], "daylight phase of the day");
-    if (phase != 0 && phase != 1) file.reportMismatch("daylight phase of the day (0 or 1)", 0, phase);
-    std::string line;
-    file.readLine(line);
-    const int count = file.listCount(line, kDailySunshineLabel);
-    if (count != cells_.count())
-        file.reportMismatch(std::string("number of cells of ") + kDailySunshineLabel,
-                            static_cast<double>(cells_.count()), count);
-    const std::vector<double> values = file.readList(kDailySunshineLabel, count);
-    std::size_t next = 0;
-    cells_.forEach([&](int r, int c) { state_.ssdTemp[r][c] = file.amount(kDailySunshineLabel, values[next++]); });
-    state_.ssdCounter = counter;
-    state_.ssdDaylightPhase = phase == 1;
+    warmStartState().read(file);
     file.closeReading();
 }
 
@@ -58,11 +58,9 @@ void Evapotranspiration::finishRun(bool& warmStartStarted) {
     WarmStartFile file(diagnostics, storageFileName_, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     file.openForWriting(warmStartStarted);
-    file.print("%s\n%d %d %s\n", kEvapotranspirationSectionKey, state_.ssdCounter, state_.ssdDaylightPhase ? 1 : 0,
-               kDaylightLabel);
-    file.print("%ld\t(cell values of %s)\n", cells_.count(), kDailySunshineLabel);
-    cells_.forEach([&](int r, int c) { file.printState(state_.ssdTemp[r][c], '\t'); });
-    file.print("\n\n");
+    file.print("%s\n", kEvapotranspirationSectionKey);
+    warmStartState().write(file);
+    file.print("\n");
     file.closeWriting();
     warmStartStarted = true;
 }

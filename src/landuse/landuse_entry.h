@@ -312,8 +312,12 @@ public:
         count = values_.soilTillageCount;
         days = &values_.SoilTillage;
     }
-    void setPhenologyActive(unsigned char flag) { state_.phenologyActive = flag; }
-    unsigned char isPhenologyActive() const { return state_.phenologyActive; }
+    void setPhenologyActive(int flag) { state_.phenologyActive = flag; }
+    int isPhenologyActive() const { return state_.phenologyActive; }
+    // The phenology switches of the run, which a warm start carries: whether
+    // the phenology is active (1) and the default phenology start [day of
+    // year].
+    std::vector<int*> phenologyRunState() { return {&state_.phenologyActive, &state_.defaultPhenologyStart}; }
     int getPhenologyMarker() const { return values_.phenologyMarker; }
     double getFStar() const { return values_.FStar; }
     int getDp1T1Dorm() const { return values_.DP1_t1_dorm; }
@@ -441,7 +445,7 @@ private:
     // scratch of the last fix-point placement and day-of-year computation.
     struct RunState {
         int defaultPhenologyStart = 0;  // phenology start where a cell has none yet [day of year]
-        unsigned char phenologyActive = 0;
+        int phenologyActive = 0;
         std::vector<int> correctedDays;  // fix-point days of the last cell placed
         // Days per month, 0 = December before, 1..12 = January..December.
         int monthLengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -27,6 +27,7 @@
 
 class ControlFileCursor;
 class PartServices;
+class WarmStartState;
 
 class LanduseModel {
 public:
@@ -76,9 +77,10 @@ public:
     // day's end (VegetationGrids::dayParameters) in place of those of the
     // start date. Failures: FATAL entry, throws the code (71).
     void readStorageSection(const std::string& storageFile, int readCode);
-    // At the end of a normal run on steps shorter than a day: appends the
-    // section (starts the file when no part before has). Failures: FATAL
-    // entry, throws the code.
+    // At the end of a normal run: on steps shorter than a day appends the
+    // section, and with dynamic phenology the phenology's section (starts
+    // the file when no part before has). Failures: FATAL entry, throws the
+    // code.
     void finishRun(bool& warmStartStarted);
 
     void setActive(int flag) { active_ = flag; }
@@ -88,6 +90,12 @@ public:
     PartServices& services() { return services_; }
 
 private:
+    // What the land-use section carries: the count of layers and the
+    // vegetation parameters of the last day's end (dayParameters).
+    WarmStartState dayParameterState();
+    // What the phenology section carries (VegetationGrids::declarePhenologyState).
+    WarmStartState phenologyState();
+
     PartServices& services_;
     StepDate start_;
     const ParameterTables tables_;

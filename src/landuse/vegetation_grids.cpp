@@ -1,6 +1,7 @@
 #include "landuse/vegetation_grids.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "framework/grids/grid_table_entry.h"
 #include "framework/run/derived_grid_files.h"
 #include "framework/run/part_services.h"
+#include "framework/run/warm_start_file.h"
 #include "framework/text/control_file_cursor.h"
 #include "framework/text/number_text.h"
 #include "framework/text/value_range.h"
@@ -490,6 +492,51 @@ std::vector<VegetationGrids::DayParameter> VegetationGrids::dayParameters() cons
         parameters.push_back({"albedo", albedo_, 0.0, 1.0});
     }
     return parameters;
+}
+
+void VegetationGrids::declarePhenologyState(WarmStartState& state) {
+    if (!dynamicPhenology_) return;
+    const double nodata = services_.run.nodata;
+    // The day so far: its steps in the mean temperature, and the days in the
+    // moving mean (at most seven).
+    state.wholeLine("(steps of the day's mean temperature and days of the moving mean)",
+                    {&stepsOfDay_, &movingMeanDayCount_},
+                    {WarmStartState::between(0, INT_MAX), WarmStartState::between(0, kMovingMeanDays)});
+    // Per land use of the phenology: whether its growing season is still
+    // found by forcing alone (1) or by the method's own rules (0), and the
+    // growing-season start of a cell without one [day of year].
+    for (int i = 1; i <= entryCount(); ++i) {
+        LanduseEntry& entry = landuseTable_[i];
+        if (entry.getMethod() < kDynamicPhenology1) continue;
+        state.wholeLine("(phenology active and default start of land use " + std::to_string(entry.getCode()) + ")",
+                        entry.phenologyRunState(), {WarmStartState::between(0, 1), WarmStartState::anyValue()});
+    }
+    const auto cellsOf = [this](Grid grid) {
+        return [this, grid](const std::function<void(double&)>& visit) {
+            forEachParameterCell([&](int r, int c) { visit(grid[r][c]); });
+        };
+    };
+    const auto levelOf = [this](Stack stack, int level) {
+        return [this, stack, level](const std::function<void(double&)>& visit) {
+            forEachParameterCell([&](int r, int c) { visit(stack[r][c][level]); });
+        };
+    };
+    const WarmStartState::Accepted any = WarmStartState::anyValue();
+    state.cells("TemperatureAVG", cellsOf(temperatureMean_), any);
+    state.cells("StartDayOfLeaveFall", cellsOf(leafFallStart_), any);
+    state.cells("TemperatureMOVAVG7", cellsOf(movingMean_), any);
+    for (int level = 0; level <= kMovingMeanDays; ++level)
+        state.cells("TemperatureMOVAVG7 level " + std::to_string(level), levelOf(movingMeanDays_, level), any);
+    for (int layer = 1; layer <= layerCount_; ++layer) {
+        const std::string suffix = std::to_string(layer);
+        for (LayerGrid kind : {ForcingSum, PhenologyStart, ChillingSum, ForcingThreshold})
+            state.cells(kLayerGridNames[kind] + suffix, cellsOf(grids_[kind][layer]), any);
+        if (!startTimes_) continue;
+        for (int level = 0; level <= maxFixPoints_; ++level)
+            state.cells("MultipleStartTimes" + suffix + " level " + std::to_string(level),
+                        levelOf(startTimeStacks_[static_cast<std::size_t>(layer)], level),
+                        WarmStartState::betweenOrNodata(-1e18, 1e18, nodata));
+    }
 }
 
 void VegetationGrids::forEachParameterCell(const std::function<void(int, int)>& visit) {

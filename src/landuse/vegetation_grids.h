@@ -47,6 +47,7 @@
 class ControlFileCursor;
 class LanduseEntry;
 class PartServices;
+class WarmStartState;
 struct LanduseLayers;
 
 class VegetationGrids {
@@ -146,6 +147,15 @@ public:
         double highest;  // kLargestUsableValue where no physics bounds it
     };
     std::vector<DayParameter> dayParameters() const;
+    // The state of the dynamic phenology that a warm start carries, declared
+    // into `state` (none without dynamic phenology): the steps of the day's
+    // mean temperature and the days of the moving mean, per land use of the
+    // phenology its switches (LanduseEntry::phenologyRunState), and per cell
+    // the day's mean temperature, the start of leaf fall, the moving mean
+    // with its stack of days and, per layer, the forcing sum, the
+    // growing-season start, the chilling sum, the forcing threshold and the
+    // fix points ("MultipleStartTimes", level by level).
+    void declarePhenologyState(WarmStartState& state);
     // visit(row, column) for every catchment cell of the own rows inside the
     // zone grid, row by row: the cells whose parameters the day's end sets.
     void forEachParameterCell(const std::function<void(int, int)>& visit);

@@ -11,10 +11,8 @@
 #include "framework/grids/grid_reader.h"
 #include "framework/hydrology/tracer_substance.h"
 #include "framework/run/run_files.h"
-#include "framework/run/warm_start_file.h"
 #include "framework/text/number_text.h"
 #include "framework/text/section_rows.h"
-#include "framework/text/value_range.h"
 #include "routing/abstraction.h"
 #include "routing/routing_definitions.h"
 #include "routing/routing_description.h"
@@ -287,15 +285,7 @@ std::vector<double> Reservoir::recentVolumes() const {
 }
 
 void Reservoir::restoreState(const std::vector<double>& state, const std::vector<double>& recent) {
-    // A stored volume below 0 (or beyond any water there is) would release
-    // or evaporate water the reservoir never held.
-    const auto checkVolume = [&](const char* what, double v) {
-        if (!(v >= 0.0 && isUsableValue(v)))
-            failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: the warm-start file holds the ", what,
-                          " ", v, " m3 for reservoir ", number_, " (a volume from 0 to ", kLargestUsableValue, " m3)");
-    };
-    if (!state.empty()) checkVolume("volume", state[0]);
-    for (double v : recent) checkVolume("running-average volume", v);
+    // The warm-start reader has refused volumes below 0.
     for (std::size_t i = 0; i < state.size() && i < state_.size(); ++i) state_[i] = state[i];
     previous_ = state_;
     setLakeVolume(state_[0]);  // a lake's ponding follows its restored volume

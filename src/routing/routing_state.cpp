@@ -23,10 +23,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/diagnostics/diagnostics_entry.h"
-#include "framework/diagnostics/exit_codes.h"
 #include "framework/run/warm_start_file.h"
-#include "framework/text/value_range.h"
 #include "routing/routing_model.h"
 #include "routing/routing_section.h"
 
@@ -87,11 +84,15 @@ void RoutingSection::readState(WarmStartFile& file) {
     file.setLayoutHint(" (routing section TG " + std::to_string(tgCode_) +
                        ": has the channel table, the number of sub-intervals or of buffer values changed?)");
     int position = 1;
-    const int code = file.wholeNumber(
-        file.readLabelled("(routing subbasin with tributaries", 1, WarmStartFile::LabelMatch::Start)[0],
-        "subbasin code of routing section TG " + std::to_string(tgCode_));
+    // The head line names the codes of the section's OL channels: another
+    // channel list is another routing.
+    std::string head = "(routing subbasin with tributaries";
+    for (int k = 1; k <= nOL_; ++k) head += " " + std::to_string(channels_[static_cast<std::size_t>(k)].code);
+    const int code = file.wholeNumber(file.readLabelled(head, 1)[0],
+                                      "subbasin code of routing section TG " + std::to_string(tgCode_));
     if (code != tgCode_)
-        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading subbasin code", where, 1, ")");
+        file.refuse("error reading subbasin code" + where + "1): TG " + std::to_string(code) + " where TG " +
+                    std::to_string(tgCode_) + " belongs");
     for (int k = 1; k <= channelCount(); ++k) {
         Channel& c = channels_[static_cast<std::size_t>(k)];
         const bool inflow = c.kind == kInflow;
@@ -106,11 +107,11 @@ void RoutingSection::readState(WarmStartFile& file) {
                 const int row = file.wholeNumber(head[0], "tracer code");
                 const int index = file.wholeNumber(head[1], "tributary index");
                 if (row != m)
-                    failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tracer code", where,
-                                  position, ")");
+                    file.refuse("error reading tracer code" + where + std::to_string(position) +
+                                "): " + std::to_string(row) + " where " + std::to_string(m) + " belongs");
                 if (index != i)
-                    failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading tributary index",
-                                  where, position, ")");
+                    file.refuse("error reading tributary index" + where + std::to_string(position) +
+                                "): " + std::to_string(index) + " where " + std::to_string(i) + " belongs");
                 const std::vector<double> buffer = file.readValueLines(
                     "the translation buffer of flow row " + std::to_string(m) + " and index " + std::to_string(i),
                     static_cast<std::size_t>(bufferLength(k)));
@@ -129,18 +130,22 @@ void RoutingSection::readState(WarmStartFile& file) {
     }
     const int reservoirs = file.wholeNumber(file.readLabelled("(number of reservoirs)", 1)[0], "number of reservoirs");
     if (reservoirs != reservoirCount())
-        failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: error reading reservoir code", where,
-                      position + 1, ")");
+        file.refuse("error reading reservoir code" + where + std::to_string(position + 1) + "): " +
+                    std::to_string(reservoirs) + " reservoirs where " + std::to_string(reservoirCount()) + " belong");
     for (int r = 1; r <= reservoirCount(); ++r) {
         ++position;
         Reservoir& sp = reservoir(r);
         const std::string number = std::to_string(r);
+        // A volume below 0 would release or evaporate water the reservoir
+        // never held.
         const std::vector<double> state =
             file.readLabelled("(reservoir " + number + ")", static_cast<std::size_t>(rows_));
+        if (!state.empty()) file.amount("the volume of reservoir " + number + " [m3]", state[0]);
         const int flag = file.wholeNumber(file.readLabelled("(useRunningAvg reservoir " + number + ")", 1)[0],
                                           "running-average flag");
         std::vector<double> recent;
         if (flag > 0) recent = file.readLineValues("the running-average volumes of reservoir " + number);
+        for (double v : recent) file.amount("a running-average volume of reservoir " + number + " [m3]", v);
         sp.restoreState(state, recent);
     }
     file.setLayoutHint("");
@@ -177,15 +182,16 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
             const int stored[3] = {file.wholeNumber(line[0], "routing section"), file.wholeNumber(line[1], "channel"),
                                    file.wholeNumber(line[2], "sub-channel")};
             if (stored[0] != section || stored[1] != k || stored[2] != s)
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
-                              file.readPath(), " does not fit routing section ", section, " (TG ", tgCode_, "): found ",
-                              stored[0], " ", stored[1], " ", stored[2], " for channel ", k, ", sub-channel ", s);
+                file.refuse("the channel state does not fit routing section " + std::to_string(section) + " (TG " +
+                            std::to_string(tgCode_) + "): found " + std::to_string(stored[0]) + " " +
+                            std::to_string(stored[1]) + " " + std::to_string(stored[2]) + " for channel " +
+                            std::to_string(k) + ", sub-channel " + std::to_string(s));
             const int read = file.wholeNumber(line[3], "read position");
             const int base = w.segmentLength() * (s - 1);
             if (read < base + nSub_ || read > base + w.segmentLength())
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: the channel state in ",
-                              file.readPath(), " holds the read position ", read, " outside sub-channel ", s,
-                              " of channel ", k, " of TG ", tgCode_);
+                file.refuse("the channel state holds the read position " + std::to_string(read) +
+                            " outside sub-channel " + std::to_string(s) + " of channel " + std::to_string(k) +
+                            " of TG " + std::to_string(tgCode_));
             w.state.readPosition[static_cast<std::size_t>(s)] = read;
             for (int j = 1; j <= nSub_; ++j) w.floodOutflow(s, j) = line[static_cast<std::size_t>(3 + rows_ + j)];
         }
@@ -194,27 +200,19 @@ void RoutingSection::readChannelState(WarmStartFile& file, int section) {
 
 void RoutingModel::readInflowsInTransit(WarmStartFile& file) {
     // A file written without these lines leaves what the warm-up delivered.
-    std::string line;
-    for (int t = 0; t < state_.flows.rows && file.readLine(line);) {
-        const std::size_t label = line.find(kTransitLabel);
-        if (label == std::string::npos) {
-            if (line.find('[') != std::string::npos) return;  // the next section
-            continue;
+    for (int t = 0; t < state_.flows.rows; ++t) {
+        if (file.nextLabel().rfind(kTransitLabel, 0) != 0) return;
+        // Exactly the label of flow row t: another row is refused.
+        const std::string label = std::string(kTransitLabel) + " " + std::to_string(t) + ")";
+        const std::vector<double> values = file.readLabelled(label, static_cast<std::size_t>(zlTotal_));
+        for (int e = 1; e <= zlTotal_; ++e) {
+            const double v = values[static_cast<std::size_t>(e - 1)];
+            // Water in transit [mm] is 0 or more.
+            if (t == 0)
+                file.amount("the intern inflow in transit " + std::to_string(e) + " of flow row " + std::to_string(t),
+                            v);
+            state_.flows.I(t, n_ + e) = v;
         }
-        int e = 0;
-        for (double v : file.valuesOfLastLine(line, label, "the intern inflows in transit")) {
-            // Water in transit [mm] is 0 or more; no stored value is beyond 1e18.
-            if (!isUsableValue(v) || (t == 0 && v < 0.0))
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
-                              ": the intern inflow in transit ", e + 1, " of flow row ", t, " is ", v,
-                              t == 0 ? " (water in transit: 0 to 1e+18 mm)" : " (a finite number within +-1e+18)");
-            if (++e <= zlTotal_) state_.flows.I(t, n_ + e) = v;
-        }
-        if (e != zlTotal_)
-            failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), " holds ", e,
-                          " intern inflows in transit for flow row ", t, ", the routing descriptions have ", zlTotal_,
-                          " inflows");
-        ++t;
     }
 }
 
@@ -248,16 +246,10 @@ void RoutingModel::readStorageSection(const std::string& storageFile, int readCo
     WarmStartFile file(diagnostics, storageFile, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     file.openForReading(true);
-    file.findSection("routing_model", true);
+    file.findSection("[routing_model]", true);
     for (auto& section : state_.sections) section->readState(file);
     // The further state, when the file holds it before the next section.
-    std::string line;
-    bool further = false;
-    while (!further && file.readLine(line)) {
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line[first] == '[') break;
-        further = line.find(kFurtherState) != std::string::npos;
-    }
+    const bool further = file.skipLineIf(kFurtherState);
     if (further) {
         for (int s = 1; s <= sectionCount(); ++s)
             state_.sections[static_cast<std::size_t>(s - 1)]->readChannelState(file, s);

@@ -88,6 +88,24 @@ void GlacierGeometry::buildGlacierList() {
     assignChangeableCells(-1);
 }
 
+void GlacierGeometry::rebuildInOrder(const std::vector<int>& codes) {
+    buildGlacierList();
+    std::vector<Glacier> ordered;
+    ordered.reserve(glaciers_.size());
+    std::vector<char> taken(glaciers_.size(), 0);
+    const auto take = [&](std::size_t p) {
+        if (taken[p]) return;
+        taken[p] = 1;
+        ordered.push_back(std::move(glaciers_[p]));
+    };
+    for (int code : codes)
+        if (const auto it = position_.find(code); it != position_.end()) take(it->second);
+    for (std::size_t p = 0; p < glaciers_.size(); ++p) take(p);
+    glaciers_ = std::move(ordered);
+    position_.clear();
+    for (std::size_t p = 0; p < glaciers_.size(); ++p) position_[glaciers_[p].code] = p;
+}
+
 // A cell joining a glacier at the evaluation counts into its reference area
 // and volume as well: its area is no growth of the glacier.
 void GlacierGeometry::raiseReference(Glacier& g, double fraction) {

@@ -79,6 +79,13 @@ public:
     void updateGlacierGeometry();
     void redistributeLostGlacierMass();
 
+    // A warm start after an evaluation: the glacier list built again from the
+    // grids as the evaluation left them, in the order of `codes` (the list of
+    // the run that wrote the state; glaciers it lacks behind them). The
+    // evaluation changes one glacier after the other, so that the order
+    // decides which glacier takes a free cell first.
+    void rebuildInOrder(const std::vector<int>& codes);
+
     std::vector<Glacier>& glaciers() { return glaciers_; }
     Glacier* find(int code);
 

@@ -80,6 +80,7 @@ struct SnowSubbasins {
 
 struct PartConnections;
 class WarmStartFile;
+class WarmStartState;
 
 class SnowModel : public Submodel {
 public:
@@ -114,7 +115,6 @@ public:
     // The section behind the earlier ones, or into a new file when
     // startNewFile; failures: FATAL entry, thrown.
     virtual void writeStorageSection(bool startNewFile);
-    [[noreturn]] virtual void reportStoredMismatch(const std::string& label, double current, double stored);
     virtual int getSnowMethod();
     // The connect stage, once every part exists: the exposure correction's
     // factor grid and the inputs of the step (bindInputGrids).
@@ -329,8 +329,9 @@ private:
     void writeOutputs();
 
     // The volumes of the dynamic glaciers behind the outflows of the
-    // warm-start section.
+    // warm-start section, and the geometry of the last evaluation.
     void readGlacierVolumes(WarmStartFile& file);
+    WarmStartState glacierGeometryState();
 };
 
 #endif

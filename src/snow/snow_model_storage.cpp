@@ -1,8 +1,10 @@
 // The snow section of the warm-start file: the outflows of the three glacier
 // outflow storages of every subbasin and, with dynamic glaciers, the volume
-// and reference area of every glacier. The section is found by its key line
+// and reference area of every glacier and the geometry the last evaluation
+// left (glacierGeometryState). The section is found by its key line
 // "[snow_model]", and its values are written with round-trip precision.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -13,18 +15,11 @@
 
 namespace {
 
-// What a glacier outflow of the warm-start file may be (the bound of
-// value_range.h).
-const char kOutflowRange[] = "0..1e+18 [mm/step]";
-
-}  // namespace
-
-namespace {
-
 const char* const kValueTexts[3] = {"(TG code and Qice_slr value)\n", "(TG code and Qfirn_slr value)\n",
                                     "(TG code and Qsnow_slr value)\n"};
 const char kGlacierCount[] = "(number of glaciers)";
 const char kGlacierLabel[] = "(glacier code, volume [km2 m] and area [km2] of the last evaluation)";
+const char kSnowModel[] = "(snow model) ";
 
 }  // namespace
 
@@ -50,14 +45,7 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
         coldStart("WARNING: in snow/glacier model: error opening storage content file ");
         return;
     }
-    // The section starts at its key line: a line whose first word is "[snow_model]".
-    std::string line;
-    bool found = false;
-    while (!found && file.readLine(line)) {
-        const std::size_t start = line.find_first_not_of(" \t");
-        found = start != std::string::npos && line.compare(start, 12, "[snow_model]") == 0;
-    }
-    if (!found) {
+    if (!file.findSection("[snow_model]", false)) {
         coldStart("WARNING: in snow/glacier model: [snow_model] not found in storage content file ");
         file.closeReading();
         return;
@@ -66,49 +54,98 @@ void SnowModel::readStorageSection(const std::string& storageFile, int readCode)
     // in front of a line would otherwise shift the values behind it.
     const int subbasinCount = subbasins_.count;
     const double count = file.readLabelled("(number of subasins)", 1)[0];
-    if (count != subbasinCount) reportStoredMismatch("number of subbasins", subbasinCount, count);
+    if (count != subbasinCount) file.reportMismatch("number of subbasins", subbasinCount, count, kSnowModel);
     std::vector<double>* arrays[3] = {&state.Qice, &state.Qfirn, &state.Qsnow};
     for (int i = 1; i <= subbasinCount; ++i)
         for (int a = 0; a < 3; ++a) {
             const std::vector<double> values = file.readLabelled(trimBlanks(kValueTexts[a]), 2);
-            if (values[0] != i) reportStoredMismatch("subbasin code", i, values[0]);
-            const double q = values[1];
+            if (values[0] != i) file.reportMismatch("subbasin code", i, values[0], kSnowModel);
             // The outflow of a linear storage cannot be below 0: it would feed
             // the glacier from the river.
-            if (q < 0.0)
-                failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(),
-                              ": a glacier outflow of subbasin ", i, " is ", q, " (an outflow is 0 or more)");
-            (*arrays[a])[static_cast<std::size_t>(i)] = q;
+            (*arrays[a])[static_cast<std::size_t>(i)] =
+                file.amount("a glacier outflow of subbasin " + std::to_string(i), values[1]);
         }
     if (state.glacier.geometry) readGlacierVolumes(file);
     file.closeReading();
 }
 
 // Dynamic glaciers go on with the volume and the reference area of their
-// last evaluation: taken from the cells' areas again they would differ by
-// the rounding of the area spread over the cells. A section without them
-// leaves the values of the cells.
+// last evaluation (taken from the cells' areas again they would differ by
+// the rounding of the area spread over the cells) and with the geometry the
+// evaluation left: the fractions and codes of the cells, with those of the
+// last evaluation, and the glacierized and glacier-free areas of the
+// subbasins. A section without them (written before they were carried)
+// leaves the values of the grids, with a WARNING.
 void SnowModel::readGlacierVolumes(WarmStartFile& file) {
     // The line of the glacier count follows the outflows, or the section ends.
-    std::string line;
-    if (!file.peekFilledLine(line) || line.find(kGlacierCount) == std::string::npos) {
+    if (!file.nextLabelIs(kGlacierCount)) {
         writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier volumes in storage content file ",
                    file.readPath(), "; the glaciers start with the volumes of their areas");
         return;
     }
-    const double count = file.readLabelled(kGlacierCount, 1)[0];
-    if (!(count >= 0.0)) reportStoredMismatch("number of glaciers", 0, count);
+    const int count = file.wholeNumber(file.readLabelled(kGlacierCount, 1)[0], "number of glaciers");
+    if (count < 0) file.reportMismatch("number of glaciers", 0, count, kSnowModel);
+    struct Stored {
+        int code;
+        double volume, area;
+    };
+    std::vector<Stored> stored;
+    std::vector<int> order;
     for (int k = 0; k < count; ++k) {
         const std::vector<double> values = file.readLabelled(kGlacierLabel, 3);
-        const double code = values[0], volume = values[1], area = values[2];
-        if (volume < 0.0 || area < 0.0)
-            failWithEntry(diagnostics, exit_code::kWarmStartContent, "FATAL: ", file.readPath(), ": glacier ", code,
-                          " holds the volume ", volume, " and the area ", area, " (both are amounts: 0 or more)");
-        if (Glacier* g = state_.glacier.geometry->find(static_cast<int>(code))) {
-            g->volume = g->oldVolume = volume;
-            g->oldArea = area;
-        }
+        const int code = file.wholeNumber(values[0], "glacier code");
+        const std::string glacier = "glacier " + std::to_string(code);
+        stored.push_back({code, file.amount("the volume of " + glacier, values[1]),
+                          file.amount("the area of " + glacier, values[2])});
+        order.push_back(code);
     }
+    GlacierGeometry& geometry = *state_.glacier.geometry;
+    if (glacierGeometryState().read(file))
+        geometry.rebuildInOrder(order);
+    else
+        writeEntry(diagnostics, "WARNING: in snow/glacier model: no glacier geometry in storage content file ",
+                   file.readPath(),
+                   "; the glaciers start from the fractions and codes of the grids GlacierizedCells and GlacierCodes, "
+                   "which a glacier evaluation of the run that wrote the file may have changed");
+    for (const Stored& g : stored)
+        if (Glacier* glacier = geometry.find(g.code)) {
+            glacier->volume = glacier->oldVolume = g.volume;
+            glacier->oldArea = g.area;
+        }
+}
+
+// What a glacier evaluation changes and the next steps and evaluation read:
+// per subbasin whether it has glaciers and its glacierized and glacier-free
+// area [relative cell areas], per model cell the glacierized fraction and
+// the glacier code, and those of the last evaluation.
+WarmStartState SnowModel::glacierGeometryState() {
+    WarmStartState state;
+    state.optionalFromHere();
+    SnowState& s = state_;
+    for (int i = 1; i <= subbasins_.count; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        const std::string subbasin = "[" + std::to_string(i) + "])";
+        state.wholeLine("(glacier subbasin " + subbasin, {&s.glacierSubbasin[z]}, WarmStartState::between(0, 1));
+        state.line("(glacierized and glacier-free area " + subbasin, {&s.glacierArea[z], &s.glacierFreeArea[z]},
+                   WarmStartState::amount());
+    }
+    const double nodata = services.run.nodata;
+    const auto cellsOf = [this](Grid grid) {
+        return [this, grid](const std::function<void(double&)>& visit) {
+            cells_.forEach([&](int r, int c) { visit(grid[r][c]); });
+        };
+    };
+    // A code is a whole number of the int range, or nodata.
+    const WarmStartState::Accepted code{
+        [nodata](double v) { return v == nodata || (v == std::floor(v) && std::fabs(v) <= 2147483647.0); },
+        "a whole number of at most 10 digits, or nodata"};
+    const WarmStartState::Accepted fraction = WarmStartState::betweenOrNodata(0.0, 1.0, nodata);
+    SnowGlacierGrids& glaciers = grids_.glaciers;
+    state.cells("GlacierizedCells", cellsOf(glaciers.glacier), fraction)
+        .cells("GlacierCodes", cellsOf(glaciers.codes), code)
+        .cells("GlacierizedCellsOld", cellsOf(glaciers.fractionOld.get()), fraction)
+        .cells("GlacierCodesOld", cellsOf(glaciers.codesOld.get()), code);
+    return state;
 }
 
 void SnowModel::writeStorageSection(bool startNewFile) {
@@ -130,6 +167,7 @@ void SnowModel::writeStorageSection(bool startNewFile) {
         file.print("%d %s\n", static_cast<int>(glacierState.geometry->glaciers().size()), kGlacierCount);
         for (const Glacier& g : glacierState.geometry->glaciers())
             file.print("%d\t%.17g\t%.17g%s\n", g.code, g.oldVolume, g.oldArea, kGlacierLabel);
+        glacierGeometryState().write(file);
     }
     file.print("\n");
     file.closeWriting();
@@ -167,10 +205,4 @@ void SnowModel::warnOfGlacierWaterLeftOut() {
                ": the glacier outflow storages hold ", volume,
                " m3 of water at the end of this run, which a run continued from the file starts without (read "
                "codes 1 and 3 carry them on)");
-}
-
-void SnowModel::reportStoredMismatch(const std::string& label, double current, double stored) {
-    failWithEntry(
-        diagnostics, exit_code::kWarmStartContent, "FATAL: (snow model) error in storage file content reading ", label,
-        ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored, "\nKorvo throws...");
 }

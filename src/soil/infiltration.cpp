@@ -1,6 +1,7 @@
 #include "soil/infiltration.h"
 
 #include <exception>
+#include <functional>
 
 #include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -142,18 +143,11 @@ void Infiltration::flushStatistics() {
     SoilModel::flushStatistics();
 }
 
-void Infiltration::writeStorageExtras(WarmStartFile& file) {
-    if (infiltration_.infiltrationSwitch == 0) return;
-    file.print("%ld\t(cell values of infiltration_saturation)\n", cells_.cells.count());
-    cells_.cells.forEach([&](int r, int c) { file.printState(infiltrationState_.saturationMarker[r][c], '\t'); });
-    file.print("\n");
-}
-
-void Infiltration::readStorageExtras(const std::string& label, const std::vector<double>& values) {
-    if (label != "infiltration_saturation" || !infiltrationState_.saturationMarker.get()) {
-        SoilModel::readStorageExtras(label, values);
-        return;
-    }
-    std::size_t next = 0;
-    cells_.cells.forEach([&](int r, int c) { infiltrationState_.saturationMarker[r][c] = values[next++]; });
+void Infiltration::declareStorageExtras(WarmStartState& state) {
+    if (infiltration_.infiltrationSwitch == 0 || !infiltrationState_.saturationMarker.get()) return;
+    // A file written with the infiltration model off lacks the marker: it
+    // starts as the set-up left it.
+    state.optionalFromHere().cells("infiltration_saturation", [this](const std::function<void(double&)>& visit) {
+        cells_.cells.forEach([&](int r, int c) { visit(infiltrationState_.saturationMarker[r][c]); });
+    });
 }

@@ -46,8 +46,7 @@ public:
     const InfiltrationGrids& infiltrationGrids() const { return infiltrationGrids_; }
 
 protected:
-    void writeStorageExtras(WarmStartFile& file) override;
-    void readStorageExtras(const std::string& label, const std::vector<double>& values) override;
+    void declareStorageExtras(WarmStartState& state) override;
 
 private:
     InfiltrationParameters infiltration_;  // fixed after the set-up

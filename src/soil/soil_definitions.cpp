@@ -113,9 +113,10 @@ const SectionDefinition& soilWarmStartLines() {
         45,
         {
             {"read control parameter for storage grids for ", "%d", "readcode", "", A::any(), "",
-             "0: cold start; 1: the state grids of lines 4 to 15 and the warm-start file (soil, routing and snow "
-             "sections); 2 or 4: the soil section only; any other value (3 too): the soil, routing and snow "
-             "sections, the state grids start cold (see below)"},
+             "0: cold start; 1: the state grids of lines 4 to 15 and the warm-start file (soil, routing, snow, "
+             "evapotranspiration and land-use sections); 2 or 4: the soil section only; any other value (3 too): "
+             "the soil, routing, snow, evapotranspiration and land-use sections, the state grids start cold (see "
+             "below)"},
             fileNameValue("name of the storage content file ", "warm-start file",
                           "read from InitialStateDirectory, written to DefaultOutputDirectory at the end"),
         }};

@@ -58,6 +58,7 @@
 
 struct PartConnections;
 class WarmStartFile;
+class WarmStartState;
 
 class SoilModel : public Submodel {
 public:
@@ -129,11 +130,14 @@ protected:
     SoilGrids grids_;
     CellTable cells_;
 
-    // The infiltration model's part of the warm-start section: further
-    // labelled lists behind the soil's own, each read whole against its
-    // count (the values in the order of the model cells).
-    virtual void writeStorageExtras(WarmStartFile& file);
-    virtual void readStorageExtras(const std::string& label, const std::vector<double>& values);
+    // What the soil section carries behind its laid-out lines: per subbasin
+    // the mean deficit, delayed baseflow and direct-flow inflow, per model
+    // cell the soil moisture of the previous step, the root depths and the
+    // field capacity, then the infiltration model's part
+    // (declareStorageExtras: further cell lists, in the order of the model
+    // cells).
+    WarmStartState continuationState();
+    virtual void declareStorageExtras(WarmStartState& state);
     // Weight of a cell [-].
     double weightAt(int row, int column) const;
     // Subbasin index 1..n of a cell, 0 for none.

@@ -10,6 +10,7 @@
 // takes them when present; a file without them restores the zones and QD only. Values are written
 // with round-trip precision, so a split run continues exactly.
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "framework/diagnostics/diagnostics_entry.h"
@@ -25,7 +26,6 @@ namespace {
 std::string rootDepthName(std::size_t layer) { return "root_depth" + std::to_string(layer + 1); }
 
 constexpr const char* kContinuation = "continuation state of the soil model";
-constexpr const char* kCellValues = "(cell values of ";
 
 }  // namespace
 
@@ -53,29 +53,42 @@ void SoilModel::writeStorageSection(bool startNewFile) {
         file.print("%.17g (QD[%d])\n", state_.QD[static_cast<std::size_t>(i)], i);
     }
     file.print("%s\n", kContinuation);
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t z = static_cast<std::size_t>(i);
-        file.print("%.17g %.17g %.17g (SDmean, QBB and QD inflow[%d])\n", state_.SDmean[z], state_.QBB[z],
-                   state_.QDinflow[z], i);
-    }
-    const auto writeCells = [&](const std::string& label, Grid grid) {
-        file.print("%ld\t%s%s)\n", cells_.cells.count(), kCellValues, label.c_str());
-        cells_.cells.forEach([&](int r, int c) { file.printState(grid[r][c], '\t'); });
-        file.print("\n");
-    };
-    writeCells("soil_storage_old", state_.SBold.get());
-    for (std::size_t layer = 0; layer < grids_.rootDepth.size(); ++layer)
-        writeCells(rootDepthName(layer), grids_.rootDepth[layer]);
-    writeCells("available_soil_moisture", grids_.nFK);
-    writeStorageExtras(file);
+    continuationState().write(file);
     file.print("\n");
     file.closeWriting();
 }
 
-void SoilModel::writeStorageExtras(WarmStartFile&) {}
+WarmStartState SoilModel::continuationState() {
+    WarmStartState state;
+    const double nodata = services.run.nodata;
+    const WarmStartState::Accepted any = WarmStartState::anyValue();
+    const WarmStartState::Accepted amount = WarmStartState::amount();
+    for (int i = 1; i <= subbasins_.count; ++i) {
+        const std::size_t z = static_cast<std::size_t>(i);
+        state.line("(SDmean, QBB and QD inflow[" + std::to_string(i) + "])",
+                   {&state_.SDmean[z], &state_.QBB[z], &state_.QDinflow[z]}, {any, amount, amount});
+    }
+    const auto cellsOf = [this](Grid grid) {
+        return [this, grid](const std::function<void(double&)>& visit) {
+            cells_.cells.forEach([&](int r, int c) { visit(grid[r][c]); });
+        };
+    };
+    // Field capacity and root depths divide in the step: a value the step
+    // cannot use ends the run here.
+    const auto inRange = [nodata](const SoilGridRange& range) {
+        return WarmStartState::Accepted{[nodata, range](double v) { return v == nodata || range.holds(v); },
+                                        std::string(range.accepted) + ", or nodata"};
+    };
+    state.cells("soil_storage_old", cellsOf(state_.SBold.get()), WarmStartState::betweenOrNodata(0.0, 1e18, nodata));
+    for (std::size_t layer = 0; layer < grids_.rootDepth.size(); ++layer)
+        state.cells(rootDepthName(layer), cellsOf(grids_.rootDepth[layer]), inRange(kRootDepthRange));
+    state.cells("available_soil_moisture", cellsOf(grids_.nFK), inRange(kFieldCapacityRange));
+    declareStorageExtras(state);
+    return state;
+}
 
-void SoilModel::readStorageExtras(const std::string&, const std::vector<double>&) {
-    // Values of a part built after the soil set-up (the infiltration model
+void SoilModel::declareStorageExtras(WarmStartState&) {
+    // State of a part built after the soil set-up (the infiltration model
     // reads the section again once its grids exist).
 }
 
@@ -83,7 +96,7 @@ void SoilModel::readStorageSection() {
     WarmStartFile file(diagnostics, parameters_->storageFileName, services.run.output.InitialStateDirectory,
                        services.run.output.DefaultOutputDirectory);
     file.openForReading(true);
-    file.findSection("soil_model", true);
+    file.findSection("[soil_model]", true);
     // Every line is read as exactly its values before its label: a number put
     // in front of a line would otherwise shift the values behind it.
     const int n = subbasins_.count;
@@ -121,49 +134,5 @@ void SoilModel::readStorageSection() {
         state_.QD[static_cast<std::size_t>(i)] = file.amount("QD", file.readLabelled("(QD[" + zone + "])", 1)[0]);
     }
     // The continuation lines of a file written by Korvo, when present.
-    std::string rest;
-    if (!file.readLine(rest) || rest.find(kContinuation) == std::string::npos) return;
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t z = static_cast<std::size_t>(i);
-        const std::vector<double> values =
-            file.readLabelled("(SDmean, QBB and QD inflow[" + std::to_string(i) + "])", 3);
-        state_.SDmean[z] = values[0];
-        state_.QBB[z] = file.amount("QBB", values[1]);
-        state_.QDinflow[z] = file.amount("QD inflow", values[2]);
-    }
-    std::string line;
-    while (file.readLine(line)) {
-        const std::size_t at = line.find(kCellValues);
-        if (at == std::string::npos) break;  // the empty line that ends the section
-        const std::size_t nameStart = at + std::string(kCellValues).size();
-        const std::string label = line.substr(nameStart, line.find(')', nameStart) - nameStart);
-        const int count = file.listCount(line, label);
-        if (count != cells_.cells.count())
-            file.reportMismatch("number of cells of " + label, cells_.cells.count(), count);
-        // The whole list against its count and its line: a value too few or
-        // too many ends the run instead of shifting the cells behind it.
-        const std::vector<double> values = file.readList(label, count);
-        Grid grid = label == "soil_storage_old"          ? state_.SBold.get()
-                    : label == "available_soil_moisture" ? grids_.nFK
-                                                         : nullptr;
-        for (std::size_t layer = 0; layer < grids_.rootDepth.size() && !grid; ++layer)
-            if (label == rootDepthName(layer)) grid = grids_.rootDepth[layer];
-        // Field capacity and root depths divide in the step: a value the
-        // step cannot use ends the run here.
-        const SoilGridRange* range = label == "available_soil_moisture"    ? &kFieldCapacityRange
-                                     : label != "soil_storage_old" && grid ? &kRootDepthRange
-                                                                           : nullptr;
-        std::size_t next = 0;
-        if (grid)
-            cells_.cells.forEach([&](int r, int c) {
-                const double value = file.amount(label, values[next++], services.run.nodata);
-                if (range && value != services.run.nodata && !range->holds(value))
-                    failWithEntry(diagnostics, exit_code::kWarmStartContent,
-                                  "FATAL: error in storage file content reading ", label, ": ", value, " at row ", r,
-                                  ", column ", c, " of ", file.readPath(), "; accepted: ", range->accepted);
-                grid[r][c] = value;
-            });
-        else
-            readStorageExtras(label, values);
-    }
+    if (file.skipLineIf(kContinuation)) continuationState().read(file);
 }

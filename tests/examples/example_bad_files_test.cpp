@@ -105,7 +105,7 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
         {"subnormal root depth",
          {{"storage.ftz", rootDepth.c_str(), "of root_depth1)\n1e-320\t"}},
          71,
-         "error in storage file content reading root_depth1: 9.99989e-321 at row "},
+         "the list root_depth1 holds 9.99989e-321 as value 1; accepted: root depth of 0 or from 1e-06 to 100 [m]"},
         {"subnormal field capacity",
          {{"storage.ftz", fieldCapacity.c_str(), "of available_soil_moisture)\n1e-320\t"}},
          71,
@@ -113,11 +113,11 @@ TEST(ExampleCatchment, ValuesThatCannotBeValidInTheWarmStartFile) {
         {"negative reservoir volume",
          {{"storage.ftz", volume.c_str(), "\n-5  (reservoir 1)"}},
          71,
-         "the warm-start file holds the volume -5 m3 for reservoir 2 (a volume from 0 to 1e+18 m3)"},
+         "the volume of reservoir 1 [m3] = -5 is below 0; it holds an amount (0 to 1e+18)"},
         {"1e308 as a soil outflow",
          {{"storage.ftz", "\n0 (QD[1])", "\n1e308 (QD[1])"}},
          71,
-         "./storage.ftz: the line \"(QD[1])\" = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
+         ": the line \"(QD[1])\" = 1e+308 is no usable number (finite, from -1e+18 to 1e+18)"},
     };
     for (const Case& c : cases) {
         korvo_test::TempDir dir;

@@ -615,10 +615,13 @@ void writeFixedColumnLakeLevels(const korvo_test::TempDir& dir) {
 
 // What a variant needs before its run beyond the edited control file.
 enum class Kind {
-    Run,          // one run
-    NetcdfInput,  // a run writing the temperature as netCDF first, whose records the variant reads
-    SplitRun      // also run as 1 to 6 March and 7 to 14 March warm-started from the first half
+    Run,               // one run
+    NetcdfInput,       // a run writing the temperature as netCDF first, whose records the variant reads
+    SplitRun,          // also run as 1 to 6 March and 7 to 14 March warm-started from the first half
+    SplitRunWithinDay  // hourly, also run as 1 March to noon of 3 March and its afternoon
 };
+
+bool splitRun(Kind kind) { return kind == Kind::SplitRun || kind == Kind::SplitRunWithinDay; }
 
 struct Variant {
     const char* name;
@@ -693,6 +696,31 @@ void dryDaysStayDry(const std::string& output) {
         if (day != 6 && day < 8) continue;
         for (std::size_t k = 4; k < row.size(); ++k) EXPECT_EQ(std::stod(row[k]), 0.0) << "day " << day << ": " << k;
     }
+}
+
+// The evaluation of 4 March changed the glacier: the warm-start file at the
+// end holds glacierized fractions other than those of the input grid.
+void glacierEvaluationMovedTheFractions(const std::string& output) {
+    const std::vector<double> fractions = warmStartCells(output, "GlacierizedCells");
+    korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values input = korvo_test::water_balance::textGrid(
+        korvo_test::matrixDirectory() + "/glacierized_cells.asc", catchment.cellCount);
+    std::size_t cell = 0, moved = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ASSERT_LT(cell, fractions.size());
+        moved += fractions[cell++] != input[k];
+    }
+    EXPECT_EQ(cell, fractions.size());
+    EXPECT_GT(moved, 0u);
+}
+
+// The warm-start file carries the phenology's state: the grassland's
+// forcing sum has grown above 0 in some cell.
+void phenologyStateCarried(const std::string& output) {
+    const std::vector<double> forcing = warmStartCells(output, "SumOfForcingUnits1");
+    ASSERT_FALSE(forcing.empty());
+    EXPECT_GT(*std::max_element(forcing.begin(), forcing.end()), 0.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -912,6 +940,35 @@ std::string baseLinesBetween(const std::string& first, const std::string& next) 
     EXPECT_NE(to, std::string::npos) << next;
     return from == std::string::npos || to == std::string::npos ? first : text.substr(from + 1, to - from);
 }
+
+// The crop in the line form of the land-use table, the grassland, the
+// forest, its understorey and the lake's land use by dynamic phenology 1, 2,
+// 3 and 4.
+const Edits kLineFormAndDynamicPhenology = {
+    {"landuse_table", baseLinesBetween("10 crop {", "20 grassland {"),
+     "10 crop 0.22  120 120 110 100 80 60 50 50 60 80 100 120  1 100 220 366  0.5 1.0 4.0 0.5  "
+     "0.02 0.03 0.2 0.02  0.3 0.5 0.9 0.3  0.2 0.3 0.6 0.2  1.0 3.45\n"},
+    {"landuse_table", "20 grassland { method = VariableDayCount;",
+     "20 grassland { method = DynamicPhenology_1; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+     "maxStartJDforDP1 = 160;"},
+    {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
+    {"landuse_table", "30 forest { method = VariableDayCount;",
+     "30 forest { method = DynamicPhenology_2; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+     "maxStartJDforDP1 = 160; DP2_t0_dorm = 300; DP2_t1_dorm = 60; DP2_T_Bf = 5; DP2_T_Bc = 2; DP2_Par_a = 100; "
+     "DP2_Par_b = -0.01; DP2_Offset_1 = -3.4; DP2_Offset_2 = 12;"},
+    {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
+    {"landuse_table", "35 forest_understorey { method = VariableDayCount;",
+     "35 forest_understorey { method = DynamicPhenology_3; ForcingThreshold = 0 30 300 400 0; DP1_t1_dorm = 1; "
+     "DP1_T_Bf = 0; JDReset_TStart = 330; maxStartJDforDP1 = 160;"},
+    {"landuse_table", "90 water { method = VariableDayCount;",
+     "90 water { method = DynamicPhenology_4; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
+     "maxStartJDforDP1 = 160; DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100; "
+     "DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;"},
+    {"landuse_table",
+     "JulDays = 1, 366;\n  Albedo = 0.08 0.08; rsc = 0 0; rs_evaporation = 0 0;\n"
+     "  LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;\n  AltDep = 0 0;",
+     "JulDays = 1, -1, 366;\n  Albedo = 0.08 0.08 0.08; rsc = 0 0 0; rs_evaporation = 0 0 0;\n"
+     "  LAI = 0 0 0; Z0 = 0.001 0.001 0.001; VCF = 0 0 0; RootDepth = 0 0 0;\n  AltDep = 0 0 0;"}};
 
 // The under-catch correction with rain and snow factors growing with the
 // wind.
@@ -1504,30 +1561,29 @@ const std::vector<Variant> kVariants = {
     {"LanduseLineFormAndDynamicPhenology",
      "the crop in the line form of the land-use table, the grassland, the forest, its understorey and the lake's "
      "land use by dynamic phenology 1, 2, 3 and 4 (their growing seasons opened by forcing sums)",
-     {{"landuse_table", baseLinesBetween("10 crop {", "20 grassland {"),
-       "10 crop 0.22  120 120 110 100 80 60 50 50 60 80 100 120  1 100 220 366  0.5 1.0 4.0 0.5  "
-       "0.02 0.03 0.2 0.02  0.3 0.5 0.9 0.3  0.2 0.3 0.6 0.2  1.0 3.45\n"},
-      {"landuse_table", "20 grassland { method = VariableDayCount;",
-       "20 grassland { method = DynamicPhenology_1; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
-       "maxStartJDforDP1 = 160;"},
-      {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
-      {"landuse_table", "30 forest { method = VariableDayCount;",
-       "30 forest { method = DynamicPhenology_2; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
-       "maxStartJDforDP1 = 160; DP2_t0_dorm = 300; DP2_t1_dorm = 60; DP2_T_Bf = 5; DP2_T_Bc = 2; DP2_Par_a = 100; "
-       "DP2_Par_b = -0.01; DP2_Offset_1 = -3.4; DP2_Offset_2 = 12;"},
-      {"landuse_table", "JulDays = 1, 110, 170, 280, 366;", "JulDays = 1, -1, 170, 280, 366;"},
-      {"landuse_table", "35 forest_understorey { method = VariableDayCount;",
-       "35 forest_understorey { method = DynamicPhenology_3; ForcingThreshold = 0 30 300 400 0; DP1_t1_dorm = 1; "
-       "DP1_T_Bf = 0; JDReset_TStart = 330; maxStartJDforDP1 = 160;"},
-      {"landuse_table", "90 water { method = VariableDayCount;",
-       "90 water { method = DynamicPhenology_4; F* = 20; DP1_t1_dorm = 1; DP1_T_Bf = 0; JDReset_TStart = 330; "
-       "maxStartJDforDP1 = 160; DP4_t0_dorm = 300; DP4_t1_dorm = 60; DP4_T0 = 5; DP4_T1 = 5; DP4_Par_a = 100; "
-       "DP4_Par_b = -10; DP4_T_xylstop = 5; DP4_t_xs1 = 200; DP4_SPSLF = 4;"},
-      {"landuse_table",
-       "JulDays = 1, 366;\n  Albedo = 0.08 0.08; rsc = 0 0; rs_evaporation = 0 0;\n"
-       "  LAI = 0 0; Z0 = 0.001 0.001; VCF = 0 0; RootDepth = 0 0;\n  AltDep = 0 0;",
-       "JulDays = 1, -1, 366;\n  Albedo = 0.08 0.08 0.08; rsc = 0 0 0; rs_evaporation = 0 0 0;\n"
-       "  LAI = 0 0 0; Z0 = 0.001 0.001 0.001; VCF = 0 0 0; RootDepth = 0 0 0;\n  AltDep = 0 0 0;"}}},
+     kLineFormAndDynamicPhenology},
+
+    // A warm start after a glacier evaluation.
+    {"SplitRunAfterGlacierEvaluation",
+     "dynamic glaciers (11) in the warm spell with their mass balance evaluated on 4 March, also run in two halves "
+     "that meet after the evaluation: the glacierized fractions, codes and areas it left come from the warm-start "
+     "file, so the second half is bit for bit the continuous run",
+     kWarmSpell + dynamicGlacier(11) +
+         Edits{{"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}},
+     nullptr, Kind::SplitRun, glacierEvaluationMovedTheFractions},
+
+    // Warm starts with dynamic phenology: daily, hourly at a day's end and
+    // hourly within a day.
+    {"SplitRunDynamicPhenology",
+     "the split run with dynamic phenology 1 to 4: the day's mean temperature, the moving mean, the forcing and "
+     "chilling sums, the thresholds and the growing-season starts come from the warm-start file",
+     kLineFormAndDynamicPhenology, nullptr, Kind::SplitRun, phenologyStateCarried},
+    {"SplitRunHourlyDynamicPhenology", "the hourly split run at the end of 2 March with dynamic phenology 1 to 4",
+     kHourly + kLineFormAndDynamicPhenology, nullptr, Kind::SplitRun, phenologyStateCarried},
+    {"SplitRunHourlyWithinDayDynamicPhenology",
+     "the hourly steps with dynamic phenology 1 to 4 also run as 1 March to noon of 3 March and the afternoon of 3 "
+     "March: the steps of the day so far in the day's mean temperature come from the warm-start file",
+     kHourly + kLineFormAndDynamicPhenology, nullptr, Kind::SplitRunWithinDay, phenologyStateCarried},
 
     // Hourly warm starts.
     {"SplitRunHourly",
@@ -1651,7 +1707,7 @@ void withBaseGridOutput(std::string& control) {
     }
 }
 
-Halves balanceHalves(std::string control) {
+Halves balanceHalves(std::string control, bool withinDay = false) {
     using korvo_test::replaceOnce;
     withBaseGridOutput(control);
     korvo_test::water_balance::writeBalanceGrids(control);
@@ -1664,10 +1720,17 @@ Halves balanceHalves(std::string control) {
                     "1      start day\n1      start month\n2021   start year");
         halves.steps = 2;
     } else if (const double minutes = korvo_test::water_balance::timeStep(control).minutes; minutes < 1440.0) {
-        // 1 to 3 March in steps shorter than a day: the halves meet at the end of 2 March.
-        replaceOnce(halves.first, "3      end day", "2      end day");
-        replaceOnce(halves.second, "1      start day", "3      start day");
-        halves.steps = static_cast<std::size_t>(1440.0 / minutes);
+        // 1 to 3 March in steps shorter than a day: the halves meet at the end
+        // of 2 March, or within a day at noon of 3 March.
+        if (withinDay) {
+            replaceOnce(halves.first, "24     end hour", "12     end hour");
+            replaceOnce(halves.second, "1      start hour\n1      start day", "13     start hour\n3      start day");
+            halves.steps = static_cast<std::size_t>(720.0 / minutes);
+        } else {
+            replaceOnce(halves.first, "3      end day", "2      end day");
+            replaceOnce(halves.second, "1      start day", "3      start day");
+            halves.steps = static_cast<std::size_t>(1440.0 / minutes);
+        }
     } else {
         replaceOnce(halves.first, "14     end day", "6      end day");
         replaceOnce(halves.second, "1      start day", "7      start day");
@@ -1920,13 +1983,35 @@ korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balan
 // of `steps` time steps: every subbasin, the lake and the reservoir, the
 // routing and the catchment, each within a bound that a leak of 0.1 % of the
 // precipitation on it exceeds. Returns how each closed.
+// The end of a run (year, month, day) as its control file gives it.
+std::vector<int> runEnd(const std::string& control) {
+    std::smatch m;
+    if (!std::regex_search(control, m, std::regex(R"(\n(\d+) +end day\n(\d+) +end month\n(\d+) +end year)"))) return {};
+    return {std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1])};
+}
+
+// Whether the dynamic glaciers' mass balance is evaluated within the second
+// half: its day lies after the end of the first half, up to the second's.
+bool evaluatedInSecondHalf(const korvo_test::TempDir& first, const korvo_test::TempDir& second) {
+    const std::string control = readFile(second.file("run.ctl"));
+    std::smatch m;
+    if (!std::regex_search(control, m, std::regex(R"(\n(\d+) +(\d+) +GMBEvalDay GMBEvalMonth)"))) return false;
+    const std::vector<int> from = runEnd(readFile(first.file("run.ctl"))), to = runEnd(control);
+    for (int year = from.at(0); year <= to.at(0); ++year) {
+        const std::vector<int> day = {year, std::stoi(m[2]), std::stoi(m[1])};
+        if (from < day && day <= to) return true;
+    }
+    return false;
+}
+
 korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::TempDir& first,
                                                               const korvo_test::TempDir& second, std::size_t steps) {
     // 200 m cells: 40 m3 per mm.
     korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
     // Dynamic glaciers: every cell has its soil, the glacier part is the
     // fraction the runs write, and the mass balance is evaluated on
-    // 10 March, in the second half.
+    // 10 March, in the second half (on 4 March, before it, where the halves
+    // meet after the evaluation).
     const bool dynamicGlaciers = std::filesystem::exists(second.file("output/glacier_fraction.asc"));
     if (dynamicGlaciers) catchment.glacier.assign(catchment.cellCount, -9999.0);
     // Without the lake model the lakes' cells are land with soil.
@@ -1942,7 +2027,8 @@ korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::
     }
     // Snow sliding onto the lakes may keep them from evaporating for the week.
     const korvo_test::water_balance::PeriodFacts facts = korvo_test::water_balance::checkBalances(
-        catchment, first.file("output/"), second.file("output/"), steps, false, dynamicGlaciers, spring,
+        catchment, first.file("output/"), second.file("output/"), steps, false,
+        dynamicGlaciers && evaluatedInSecondHalf(first, second), spring,
         korvo_test::water_balance::timeStep(readFile(second.file("run.ctl"))), fromOutside(catchment, first, second));
     // Every bound lies below what a leak of 0.1 % of the precipitation
     // gives, and the period is wet in every subbasin and on both lakes. Not
@@ -1971,9 +2057,9 @@ korvo_test::water_balance::PeriodFacts checkSecondHalfBalance(const korvo_test::
 // bit, so are the discharges of the second half; and the water balance of
 // the second half closes. `inputs` writes the variant's own input files.
 void checkSplitRun(const korvo_test::TempDir& continuous, const std::string& control,
-                   void (*inputs)(const korvo_test::TempDir&) = nullptr) {
+                   void (*inputs)(const korvo_test::TempDir&) = nullptr, bool withinDay = false) {
     korvo_test::TempDir first, second;
-    const Halves halves = balanceHalves(control);
+    const Halves halves = balanceHalves(control, withinDay);
     korvo_test::writeMatrixRun(first, halves.first);
     korvo_test::writeMatrixRun(second, halves.second);
     if (inputs != nullptr) {
@@ -2021,7 +2107,7 @@ void runHalves(const Variant& v, const Halves& halves, const korvo_test::TempDir
 // The split-run variants check their second half's water balance with the
 // split run; every other variant checks it in its own halves.
 const char* balanceNotChecked(const Variant& v) {
-    if (v.kind == Kind::SplitRun) return "checked with the split run against the continuous run";
+    if (splitRun(v.kind)) return "checked with the split run against the continuous run";
     return nullptr;
 }
 
@@ -2031,7 +2117,7 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     SCOPED_TRACE(v.reaches);
     korvo_test::TempDir dir;
     std::string control = korvo_test::editedControl(v.edits);
-    if (v.kind == Kind::SplitRun) korvo_test::water_balance::writeBalanceGrids(control);
+    if (splitRun(v.kind)) korvo_test::water_balance::writeBalanceGrids(control);
     korvo_test::writeMatrixRun(dir, control);
     if (v.inputs != nullptr) v.inputs(dir);
     prepare(dir, v.kind);
@@ -2039,7 +2125,8 @@ TEST_P(RunMatrix, RunsToTheEndAndGivesTheRecordedOutputs) {
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_EQ(run.console.find("runtime error"), std::string::npos) << run.console;
 
-    if (v.kind == Kind::SplitRun) checkSplitRun(dir, korvo_test::editedControl(v.edits), v.inputs);
+    if (splitRun(v.kind))
+        checkSplitRun(dir, korvo_test::editedControl(v.edits), v.inputs, v.kind == Kind::SplitRunWithinDay);
     if (v.check != nullptr) v.check(dir.file("output/"));
 
     korvo_test::OutputRecord actual;

@@ -132,8 +132,10 @@ TEST(RoutingState, SplitRunCarriesTheWaterOnItsWayToAnEarlierSection) {
     korvo_test::writeFile(storage, file.substr(0, lineStart) + "1 " + file.substr(lineStart));
     ASSERT_EQ(b.start(routing), -1) << b.console();
     EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 1); }), 71) << b.console();
-    EXPECT_EQ(countOf(b.console(), "holds 2 intern inflows in transit for flow row 0, the routing descriptions have 1"),
-              1)
+    EXPECT_EQ(
+        countOf(b.console(),
+                "the line \"(intern inflows in transit, flow row 0)\" holds 2 values before its label, it takes 1"),
+        1)
         << b.console();
 
     // Water in transit below 0 or beyond 1e18 is no state.
@@ -143,8 +145,9 @@ TEST(RoutingState, SplitRunCarriesTheWaterOnItsWayToAnEarlierSection) {
         ASSERT_EQ(c.start(routing), -1) << c.console();
         EXPECT_EQ(thrownCode([&] { c.routing->readStorageSection(storage, 1); }), 71) << value << c.console();
         EXPECT_EQ(countOf(c.console(), value[0] == '-'
-                                           ? "state.ftz: the intern inflow in transit 1 of flow row 0 is "
-                                           : "state.ftz: the intern inflows in transit = 1e+308 is no usable number"),
+                                           ? ": the intern inflow in transit 1 of flow row 0 = -2 is below 0"
+                                           : ": the line \"(intern inflows in transit, flow row 0)\" = 1e+308 is no "
+                                             "usable number"),
                   1)
             << value << c.console();
     }
@@ -167,8 +170,8 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
     const Case cases[] = {
         {"other sub-intervals", text("1 10000 20 2"), "has the channel table, the number of sub-intervals"},
         {"another channel table", text("1 10000 20 3", 60000), "has the channel table, the number of sub-intervals"},
-        {"another subbasin", RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n",
-         "error reading subbasin code in file "},
+        {"another channel list", RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n",
+         "where the line \"(routing subbasin with tributaries\" belongs"},
     };
     for (const Case& c : cases) {
         RoutingFixture b({1, 2, 3, 4, 5});
@@ -176,6 +179,18 @@ TEST(RoutingState, FileThatDoesNotFitEndsWith71) {
         EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(storage, 3); }), 71) << c.what << b.console();
         EXPECT_EQ(countOf(b.console(), c.entry), 1) << c.what << b.console();
         EXPECT_EQ(countOf(b.console(), "TG 2"), c.entry[0] == 'h' ? 1 : 0) << c.what << b.console();
+    }
+    // The head line of another subbasin with the same channels.
+    {
+        std::string file = korvo_test::readFile(storage);
+        const std::size_t head = file.find("\n2 (routing subbasin with tributaries 1\n");
+        ASSERT_NE(head, std::string::npos) << file;
+        file.replace(head + 1, 1, "3");
+        RoutingFixture b({1, 2, 3, 4, 5});
+        korvo_test::writeFile(b.dir.file("other.ftz"), file);
+        ASSERT_EQ(b.start(text()), -1) << b.console();
+        EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(b.dir.file("other.ftz"), 3); }), 71);
+        EXPECT_EQ(countOf(b.console(), "error reading subbasin code in file "), 1) << b.console();
     }
     // Read codes 0, 2 and 4 read nothing.
     for (int code : {0, 2, 4}) {
@@ -215,9 +230,12 @@ TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
         SCOPED_TRACE(std::string(c.label) + " " + c.value);
         std::string file;
         bool changed = false;
+        int number = 0, changedLine = 0;  // the lines of the file from 1, the one changed
         for (const std::string& line : lines) {
             std::string edited = line;
+            ++number;
             if (!changed && line.find(c.line) != std::string::npos) {
+                changedLine = number;
                 std::size_t start = 0;
                 for (std::size_t k = 0; k < c.token; ++k) start = line.find(' ', start) + 1;
                 edited = line.substr(0, start) + c.value + line.substr(line.find(' ', start));
@@ -230,9 +248,9 @@ TEST(RoutingState, IntegerOfTheFileBeyondTheIntRangeEndsWith71) {
         korvo_test::writeFile(b.dir.file("state.ftz"), file);
         ASSERT_EQ(b.start(routing), -1) << b.console();
         EXPECT_EQ(thrownCode([&] { b.routing->readStorageSection(b.dir.file("state.ftz"), 1); }), 71) << b.console();
-        EXPECT_EQ(countOf(b.console(), std::string("error in storage file content reading ") + c.label +
-                                           ":\nthe value " + c.shown + " in storage file " + b.dir.file("state.ftz") +
-                                           " is no whole number of -2147483648 to 2147483647"),
+        EXPECT_EQ(countOf(b.console(), "state.ftz line " + std::to_string(changedLine) +
+                                           ": error in storage file content reading " + c.label + ": the value " +
+                                           c.shown + " is no whole number of -2147483648 to 2147483647"),
                   1)
             << b.console();
     }

@@ -191,27 +191,51 @@ TEST(SnowStorage, DynamicGlaciersKeepTheirVolumes) {
     Glacier& glacier = first.model->state().glacier.geometry->glaciers().at(0);
     glacier.oldVolume = 2.0 / 3.0;
     glacier.oldArea = 0.1;
+    // What an evaluation leaves: glacier 7 grown into cell 2, the subbasin's
+    // glacierized area with it.
+    first.at("GlacierizedCells", 2) = 0.25;
+    first.at("GlacierCodes", 2) = 7.0;
+    SnowState& evaluated = const_cast<SnowState&>(first.model->state());
+    evaluated.glacierArea[1] = 1.25;
+    evaluated.glacierFreeArea[1] = 1.75;
     bool started = false;
     first.model->finishRun(started);
     const std::string text = korvo_test::readFile(first.directory.path() + "/storage.ftz");
     EXPECT_NE(
         text.find("(TG code and Qsnow_slr value)\n1 (number of glaciers)\n7\t0.66666666666666663\t0.10000000000000001"
-                  "(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n\n"),
+                  "(glacier code, volume [km2 m] and area [km2] of the last evaluation)\n1 (glacier subbasin [1])\n"
+                  "1.25 1.75 (glacierized and glacier-free area [1])\n3\t(cell values of GlacierizedCells)\n"
+                  "1\t0.25\t0\t\n3\t(cell values of GlacierCodes)\n7\t7\t-9999\t\n"),
         std::string::npos)
         << text;
 
-    // Read back; a section without the volumes leaves those of the areas.
-    for (bool withVolumes : {true, false}) {
+    // Read back; a section without the volumes leaves those of the areas, one
+    // without the geometry the grids as read (both with a WARNING).
+    enum Written { Whole, WithoutGeometry, WithoutVolumes };
+    for (Written written : {Whole, WithoutGeometry, WithoutVolumes}) {
+        SCOPED_TRACE(written);
         SnowRun second;
         dynamicModel(second);
         const Glacier start = second.model->state().glacier.geometry->glaciers().at(0);
-        second.directory.write("storage.ftz", withVolumes ? text : text.substr(0, text.find("1 (number of glaciers)")));
+        const double startArea = second.model->state().glacierArea[1];
+        second.directory.write("storage.ftz", written == Whole ? text
+                                              : written == WithoutGeometry
+                                                  ? text.substr(0, text.find("1 (glacier subbasin"))
+                                                  : text.substr(0, text.find("1 (number of glaciers)")));
         second.model->readStorageSection("storage.ftz", 1);
         const Glacier& read = second.model->state().glacier.geometry->glaciers().at(0);
-        EXPECT_EQ(read.oldVolume, withVolumes ? 2.0 / 3.0 : start.oldVolume);
-        EXPECT_EQ(read.volume, withVolumes ? 2.0 / 3.0 : start.volume);
-        EXPECT_EQ(read.oldArea, withVolumes ? 0.1 : start.oldArea);
-        EXPECT_EQ(second.console().find("no glacier volumes in storage content file") == std::string::npos, withVolumes)
+        const bool volumes = written != WithoutVolumes;
+        EXPECT_EQ(read.oldVolume, volumes ? 2.0 / 3.0 : start.oldVolume);
+        EXPECT_EQ(read.volume, volumes ? 2.0 / 3.0 : start.volume);
+        EXPECT_EQ(read.oldArea, volumes ? 0.1 : start.oldArea);
+        EXPECT_EQ(second.console().find("no glacier volumes in storage content file") == std::string::npos, volumes)
+            << second.console();
+        const bool geometry = written == Whole;
+        EXPECT_EQ(second.at("GlacierizedCells", 2), geometry ? 0.25 : 0.0);
+        EXPECT_EQ(second.at("GlacierCodes", 2), geometry ? 7.0 : -9999.0);
+        EXPECT_EQ(second.model->state().glacierArea[1], geometry ? 1.25 : startArea);
+        EXPECT_EQ(second.console().find("no glacier geometry in storage content file") == std::string::npos,
+                  geometry || !volumes)
             << second.console();
     }
 }

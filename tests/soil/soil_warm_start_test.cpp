@@ -209,8 +209,8 @@ TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
          "storage.ftz line " + valuesLine + ": the list soil_storage_old holds " +
              std::to_string(std::stoi(count) - 1) + " values where its count is " + count},
         {"a value too many", changedValues(values + "0.5\t"),
-         "storage.ftz line " + valuesLine + ": the list soil_storage_old holds more than its count of " + count +
-             " values (\"0.5\" is one more)"},
+         "storage.ftz line " + valuesLine + ": the list soil_storage_old holds " +
+             std::to_string(std::stoi(count) + 1) + " values where its count is " + count},
         {"a value in hexadecimal", changedValues("0x10" + values.substr(firstValue.size())),
          "storage.ftz line " + valuesLine +
              ": the list soil_storage_old holds \"0x10\" as value 1, where a number "
@@ -218,8 +218,8 @@ TEST(SoilWarmStart, CellListsAreReadAgainstTheirCountAndLine) {
         {"a value with letters", changedValues(firstValue + "abc" + values.substr(firstValue.size())),
          "the list soil_storage_old holds \"" + firstValue + "abc\" as value 1"},
         {"letters behind the count", text.substr(0, headAt) + "abc" + text.substr(headAt),
-         "storage.ftz line " + std::to_string(headLine) + ": the list soil_storage_old has the count \"" + count +
-             "abc\", no whole number of -2147483648 to 2147483647"},
+         "storage.ftz line " + std::to_string(headLine) + ": the line \"(cell values of soil_storage_old)\" holds \"" +
+             count + "abc\" as value 1, where a number belongs"},
     };
     for (const Case& c : cases) {
         SoilCatchment other(kSubbasins);

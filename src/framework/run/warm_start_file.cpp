@@ -48,13 +48,67 @@ bool WarmStartFile::openForReading(bool required) {
     return false;
 }
 
-bool WarmStartFile::findSection(const std::string& keyWord, bool required) {
+namespace {
+
+constexpr const char* kLineBlanks = " \t\v\f\r";
+
+// A word of the file as a number: the whole word, read as "%lf" reads it
+// (so that a value written with round-trip precision comes back exactly);
+// "0x10" or "1.5abc" is none.
+bool fileNumber(const std::string& word, double& value) {
+    std::istringstream field(word);
+    return scanWholeNumber(field, value);
+}
+
+// A shortened copy of a line for messages.
+std::string shownLine(const std::string& line) { return line.size() <= 100 ? line : line.substr(0, 100) + "..."; }
+
+std::string trimmed(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(kLineBlanks);
+    if (first == std::string::npos) return std::string();
+    return line.substr(first, line.find_last_not_of(kLineBlanks) - first + 1);
+}
+
+// The label of a line: from its first "(" on, blanks trimmed ("" without one).
+std::string labelOf(const std::string& line) {
+    const std::size_t open = line.find('(');
+    return open == std::string::npos ? std::string() : trimmed(line.substr(open));
+}
+
+std::string cellsLabel(const std::string& name) { return "(cell values of " + name + ")"; }
+
+}  // namespace
+
+bool WarmStartFile::findSection(const std::string& key, bool required) {
     std::string line;
-    while (::readLine(in_, line))
-        if (line.find(keyWord) != std::string::npos) return true;
-    if (required)
-        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error locking for the section ", keyWord,
-                      " in ", name_);
+    long long number = 0, found = 0;
+    std::streampos behind = std::streampos(-1);
+    in_.clear();
+    in_.seekg(0);
+    while (::readLine(in_, line)) {
+        ++number;
+        if (trimmed(line) != key) continue;
+        if (found > 0) {
+            lastLineAt_ = std::streampos(-1);
+            failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, " line ", number,
+                          ": the section ", key, " is given twice (first on line ", found,
+                          "): a warm start takes one state");
+        }
+        found = number;
+        in_.clear();
+        behind = in_.tellg();
+    }
+    in_.clear();
+    if (found > 0) {
+        in_.seekg(behind);
+        return true;
+    }
+    if (required) {
+        const std::string word =
+            key.size() > 2 && key.front() == '[' && key.back() == ']' ? key.substr(1, key.size() - 2) : key;
+        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error locking for the section ", word, " in ",
+                      name_);
+    }
     return false;
 }
 
@@ -63,9 +117,8 @@ int WarmStartFile::wholeNumber(double value, const std::string& label) {
         std::ostringstream text;  // every digit of a value just beyond the range
         text.precision(15);
         text << value;
-        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ",
-                      label, ":\nthe value ", text.str(), " in storage file ", name_, " is no whole number of ",
-                      INT_MIN, " to ", INT_MAX, "\nKorvo throws...");
+        refuse("error in storage file content reading " + label + ": the value " + text.str() +
+               " is no whole number of " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
     }
     return static_cast<int>(value);
 }
@@ -82,45 +135,6 @@ long long WarmStartFile::lineAt(std::streampos at) {
     in_.seekg(back);
     return line;
 }
-
-void WarmStartFile::refuseList(long long line, const std::string& label, const std::string& what) {
-    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, " line ", line, ": the list ",
-                  label, " ", what);
-}
-
-int WarmStartFile::listCount(const std::string& line, const std::string& label) {
-    std::istringstream words(line);
-    int count = 0;
-    if (scanStream(words, "%d", {&count}) == 1) return count;
-    std::istringstream again(line);
-    std::string word;
-    again >> word;
-    // The head line was just read: it ends before the current position.
-    in_.clear();
-    const std::streampos at = in_.tellg();
-    const long long number = at == std::streampos(-1) ? 0 : lineAt(at) - 1;
-    word = word.substr(0, word.find('('));
-    refuseList(number, label,
-               "has the count \"" + word + "\", no whole number of " + std::to_string(INT_MIN) + " to " +
-                   std::to_string(INT_MAX));
-}
-
-namespace {
-
-// A word of the file as a number: the whole word, read as "%lf" reads it
-// (so that a value written with round-trip precision comes back exactly);
-// "0x10" or "1.5abc" is none.
-bool fileNumber(const std::string& word, double& value) {
-    std::istringstream field(word);
-    return scanWholeNumber(field, value);
-}
-
-constexpr const char* kLineBlanks = " \t\v\f";
-
-// A shortened copy of a line for messages.
-std::string shownLine(const std::string& line) { return line.size() <= 100 ? line : line.substr(0, 100) + "..."; }
-
-}  // namespace
 
 bool WarmStartFile::nextLine(std::string& line, bool skipBlank) {
     for (;;) {
@@ -142,9 +156,29 @@ bool WarmStartFile::peekFilledLine(std::string& line) {
     return found;
 }
 
-void WarmStartFile::refuseLastLine(const std::string& problem) {
+std::string WarmStartFile::nextLabel() {
+    std::string line;
+    return peekFilledLine(line) ? labelOf(line) : std::string();
+}
+
+bool WarmStartFile::nextLabelIs(const std::string& label) { return nextLabel() == label; }
+
+bool WarmStartFile::skipLineIf(const std::string& text) {
+    std::string line;
+    if (!peekFilledLine(line) || trimmed(line) != text) return false;
+    nextLine(line, true);
+    return true;
+}
+
+void WarmStartFile::refuse(const std::string& problem) {
     failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, " line ", lineAt(lastLineAt_), ": ",
                   problem, layoutHint_);
+}
+
+void WarmStartFile::refuseNextLine(const std::string& problem) {
+    std::string line;
+    nextLine(line, true);
+    refuse(problem);
 }
 
 std::vector<double> WarmStartFile::numbersOf(const std::string& text, const std::string& what) {
@@ -155,8 +189,8 @@ std::vector<double> WarmStartFile::numbersOf(const std::string& text, const std:
         const std::string word = text.substr(pos, end - pos);
         double value = 0.0;
         if (!fileNumber(word, value))
-            refuseLastLine(what + " holds \"" + word + "\" as value " + std::to_string(values.size() + 1) +
-                           ", where a number belongs");
+            refuse(what + " holds \"" + word + "\" as value " + std::to_string(values.size() + 1) +
+                   ", where a number belongs");
         checkUsable(what, value);
         values.push_back(value);
         pos = end;
@@ -164,17 +198,28 @@ std::vector<double> WarmStartFile::numbersOf(const std::string& text, const std:
     return values;
 }
 
-std::vector<double> WarmStartFile::readLabelled(const std::string& label, std::size_t count, LabelMatch match) {
+std::vector<double> WarmStartFile::readLabelled(const std::string& label, std::size_t count) {
     std::string line;
-    if (!nextLine(line, true)) refuseLastLine("the file ends where the line \"" + label + "\" belongs");
-    const std::size_t open = line.find('(');
-    const std::string found = open == std::string::npos ? std::string() : trimBlanks(line.substr(open));
-    const bool fits = match == LabelMatch::Whole ? found == label : found.compare(0, label.size(), label) == 0;
-    if (!fits) refuseLastLine("\"" + shownLine(line) + "\" where the line \"" + label + "\" belongs");
-    std::vector<double> values = numbersOf(line.substr(0, open), "the line \"" + label + "\"");
+    if (!nextLine(line, true)) refuse("the file ends where the line \"" + label + "\" belongs");
+    if (labelOf(line) != label) refuse("\"" + shownLine(line) + "\" where the line \"" + label + "\" belongs");
+    std::vector<double> values = numbersOf(line.substr(0, line.find('(')), "the line \"" + label + "\"");
     if (values.size() != count)
-        refuseLastLine("the line \"" + label + "\" holds " + std::to_string(values.size()) +
-                       " values before its label, it takes " + std::to_string(count));
+        refuse("the line \"" + label + "\" holds " + std::to_string(values.size()) +
+               " values before its label, it takes " + std::to_string(count));
+    return values;
+}
+
+std::vector<double> WarmStartFile::readCells(const std::string& name, long long cells) {
+    const std::string label = cellsLabel(name);
+    const std::vector<double> head = readLabelled(label, 1);
+    const int count = wholeNumber(head[0], "the count of the list " + name);
+    if (count != cells) reportMismatch("number of cells of " + name, static_cast<double>(cells), count);
+    std::string line;
+    if (!nextLine(line, false)) refuse("the file ends where the list " + name + " belongs");
+    std::vector<double> values = numbersOf(line, "the list " + name);
+    if (static_cast<long long>(values.size()) != cells)
+        refuse("the list " + name + " holds " + std::to_string(values.size()) + " values where its count is " +
+               std::to_string(cells));
     return values;
 }
 
@@ -184,14 +229,13 @@ std::vector<double> WarmStartFile::readValueLines(const std::string& what, std::
     std::string line;
     while (values.size() < count) {
         const auto tooFew = [&](const std::string& where) {
-            refuseLastLine(what + " holds " + std::to_string(values.size()) + " values, it takes " +
-                           std::to_string(count) + " (" + where + ")");
+            refuse(what + " holds " + std::to_string(values.size()) + " values, it takes " + std::to_string(count) +
+                   " (" + where + ")");
         };
         if (!nextLine(line, true)) tooFew("the file ends");
         if (line.find('(') != std::string::npos) tooFew("the labelled line \"" + shownLine(line) + "\" follows");
         for (double value : numbersOf(line, what)) {
-            if (values.size() == count)
-                refuseLastLine(what + " holds more than its " + std::to_string(count) + " values");
+            if (values.size() == count) refuse(what + " holds more than its " + std::to_string(count) + " values");
             values.push_back(value);
         }
     }
@@ -200,71 +244,40 @@ std::vector<double> WarmStartFile::readValueLines(const std::string& what, std::
 
 std::vector<double> WarmStartFile::readLineValues(const std::string& what) {
     std::string line;
-    if (!nextLine(line, false)) refuseLastLine("the file ends where " + what + " belongs");
+    if (!nextLine(line, false)) refuse("the file ends where " + what + " belongs");
     return numbersOf(line, what);
-}
-
-std::vector<double> WarmStartFile::valuesOfLastLine(const std::string& line, std::size_t end, const std::string& what) {
-    return numbersOf(line.substr(0, end), what);
 }
 
 void WarmStartFile::compare(const std::string& label, double stored, double current) {
     if (storedDiffers(stored, current)) reportMismatch(label, current, stored);
 }
 
-std::vector<double> WarmStartFile::readList(const std::string& label, long long count) {
-    in_.clear();
-    const std::streampos at = in_.tellg();
-    std::string line;
-    const bool read = ::readLine(in_, line);
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-    std::size_t pos = 0;
-    while (read) {
-        pos = line.find_first_not_of(" \t\v\f", pos);
-        if (pos == std::string::npos) break;
-        const std::size_t end = std::min(line.find_first_of(" \t\v\f", pos), line.size());
-        const std::string word = line.substr(pos, end - pos);
-        double value = 0.0;
-        if (!fileNumber(word, value))
-            refuseList(
-                lineAt(at), label,
-                "holds \"" + word + "\" as value " + std::to_string(values.size() + 1) + ", where a number belongs");
-        if (static_cast<long long>(values.size()) == count)
-            refuseList(
-                lineAt(at), label,
-                "holds more than its count of " + std::to_string(count) + " values (\"" + word + "\" is one more)");
-        checkUsable(label, value);
-        values.push_back(value);
-        pos = end;
-    }
-    if (static_cast<long long>(values.size()) != count)
-        refuseList(lineAt(at), label,
-                   "holds " + std::to_string(values.size()) + " values where its count is " + std::to_string(count));
-    return values;
-}
-
 double WarmStartFile::amount(const std::string& label, double stored, double missing) {
-    if (stored < 0.0 && stored != missing)
-        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", stored,
-                      " is below 0; it holds an amount (0 to ", kLargestUsableValue, ")");
+    if (stored < 0.0 && stored != missing) {
+        std::ostringstream text;
+        text << label << " = " << stored << " is below 0; it holds an amount (0 to " << kLargestUsableValue << ")";
+        refuse(text.str());
+    }
     return stored;
 }
 
 void WarmStartFile::checkUsable(const std::string& label, double value) {
     // "nan", "inf" and values like 1e308 would turn the states into nan or
     // inf after the first step.
-    if (!isUsableValue(value))
-        failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: ", readPath_, ": ", label, " = ", value,
-                      " is no usable number (finite, from ", -kLargestUsableValue, " to ", kLargestUsableValue, ")");
+    if (!isUsableValue(value)) {
+        std::ostringstream text;
+        text << label << " = " << value << " is no usable number (finite, from " << -kLargestUsableValue << " to "
+             << kLargestUsableValue << ")";
+        refuse(text.str());
+    }
 }
 
-bool WarmStartFile::readLine(std::string& line) { return nextLine(line, false); }
-
-void WarmStartFile::reportMismatch(const std::string& label, double current, double stored) {
-    failWithEntry(diagnostics_, exit_code::kWarmStartContent, "FATAL: error in storage file content reading ", label,
-                  ":\nvalue in actual control is:   ", current, "\nbut value in storage file is: ", stored,
-                  "\nKorvo throws...");
+void WarmStartFile::reportMismatch(const std::string& label, double current, double stored, const std::string& prefix) {
+    std::ostringstream text;
+    text << prefix << "error in storage file content reading " << label
+         << ":\nvalue in actual control is:   " << current << "\nbut value in storage file is: " << stored
+         << "\nKorvo throws...";
+    refuse(text.str());
 }
 
 void WarmStartFile::closeReading() { in_.close(); }
@@ -287,6 +300,13 @@ void WarmStartFile::print(const char* format, ...) {
     va_end(arguments);
 }
 
+void WarmStartFile::printCells(const std::string& name, long long count,
+                               const std::function<void(const std::function<void(double)>&)>& values) {
+    print("%lld\t%s\n", count, cellsLabel(name).c_str());
+    values([&](double value) { printState(value, '\t'); });
+    print("\n");
+}
+
 void WarmStartFile::printState(double value, char separator) {
     if (!out_) return;
     char text[40];
@@ -302,4 +322,144 @@ void WarmStartFile::closeWriting() {
     out_ = nullptr;
     if (!written || !closed)
         failWithEntry(diagnostics_, exit_code::kWriteError, "FATAL: error writing storage content file ", writePath_);
+}
+
+WarmStartState::Accepted WarmStartState::between(double lowest, double highest) {
+    std::ostringstream text;
+    text << lowest << " to " << highest;
+    return {[=](double v) { return v >= lowest && v <= highest; }, text.str()};
+}
+
+WarmStartState::Accepted WarmStartState::betweenOrNodata(double lowest, double highest, double nodata) {
+    std::ostringstream text;
+    text << nodata << " (nodata) or " << lowest << " to " << highest;
+    return {[=](double v) { return v == nodata || (v >= lowest && v <= highest); }, text.str()};
+}
+
+WarmStartState& WarmStartState::line(const std::string& label, std::vector<double*> values, Accepted accepted) {
+    Item item{Kind::Values, label, label, std::move(values), {}, 0, nullptr, {std::move(accepted)}, optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::line(const std::string& label, std::vector<double*> values,
+                                     std::vector<Accepted> accepted) {
+    Item item{Kind::Values, label, label, std::move(values), {}, 0, nullptr, std::move(accepted), optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::wholeLine(const std::string& label, std::vector<int*> values, Accepted accepted) {
+    Item item{Kind::Whole, label, label, {}, std::move(values), 0, nullptr, {std::move(accepted)}, optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::wholeLine(const std::string& label, std::vector<int*> values,
+                                          std::vector<Accepted> accepted) {
+    Item item{Kind::Whole, label, label, {}, std::move(values), 0, nullptr, std::move(accepted), optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::sameAs(const std::string& label, const std::string& what, int current) {
+    Item item{Kind::Same, label, what, {}, {}, current, nullptr, {anyValue()}, optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::cells(const std::string& name, CellValues values, Accepted accepted) {
+    Item item{Kind::Cells, cellsLabel(name), name, {}, {}, 0, std::move(values), {std::move(accepted)}, optional_};
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+WarmStartState& WarmStartState::optionalFromHere() {
+    optional_ = true;
+    return *this;
+}
+
+void WarmStartState::write(WarmStartFile& file) const {
+    for (const Item& item : items_) {
+        switch (item.kind) {
+            case Kind::Values:
+                for (const double* v : item.values) file.printState(*v, ' ');
+                break;
+            case Kind::Whole:
+                for (const int* v : item.whole) file.print("%d ", *v);
+                break;
+            case Kind::Same:
+                file.print("%d ", item.current);
+                break;
+            case Kind::Cells: {
+                long long count = 0;
+                item.cells([&](double&) { ++count; });
+                file.printCells(item.name, count, [&](const std::function<void(double)>& put) {
+                    item.cells([&](double& v) { put(v); });
+                });
+                continue;
+            }
+        }
+        file.print("%s\n", item.label.c_str());
+    }
+}
+
+void WarmStartState::check(WarmStartFile& file, const Item& item, double value, std::size_t position) const {
+    const Accepted& accepted = item.accepted[item.accepted.size() > 1 ? position : 0];
+    if (!accepted.admits || accepted.admits(value)) return;
+    std::ostringstream text;
+    if (item.kind == Kind::Cells)
+        text << "the list " << item.name;
+    else
+        text << "the line \"" << item.label << "\"";
+    text << " holds " << value << " as value " << position + 1 << "; accepted: " << accepted.text;
+    file.refuse(text.str());
+}
+
+bool WarmStartState::read(WarmStartFile& file) const {
+    std::vector<std::string> read;
+    const auto givenTwice = [&](const std::string& label) {
+        if (std::find(read.begin(), read.end(), label) != read.end())
+            file.refuseNextLine("the line \"" + label + "\" is given twice: a warm start takes one state");
+    };
+    for (const Item& item : items_) {
+        const std::string next = file.nextLabel();
+        givenTwice(next);
+        if (item.optional && next != item.label) return false;
+        switch (item.kind) {
+            case Kind::Values: {
+                const std::vector<double> values = file.readLabelled(item.label, item.values.size());
+                for (std::size_t k = 0; k < values.size(); ++k) check(file, item, values[k], k);
+                for (std::size_t k = 0; k < values.size(); ++k) *item.values[k] = values[k];
+                break;
+            }
+            case Kind::Whole: {
+                const std::vector<double> values = file.readLabelled(item.label, item.whole.size());
+                std::vector<int> whole;
+                for (double v : values) {
+                    whole.push_back(file.wholeNumber(v, item.label));
+                    check(file, item, v, whole.size() - 1);
+                }
+                for (std::size_t k = 0; k < whole.size(); ++k) *item.whole[k] = whole[k];
+                break;
+            }
+            case Kind::Same: {
+                const int stored = file.wholeNumber(file.readLabelled(item.label, 1)[0], item.label);
+                if (stored != item.current) file.reportMismatch(item.name, item.current, stored);
+                break;
+            }
+            case Kind::Cells: {
+                long long count = 0;
+                item.cells([&](double&) { ++count; });
+                const std::vector<double> values = file.readCells(item.name, count);
+                for (std::size_t k = 0; k < values.size(); ++k) check(file, item, values[k], k);
+                std::size_t next = 0;
+                item.cells([&](double& v) { v = values[next++]; });
+                break;
+            }
+        }
+        read.push_back(item.label);
+    }
+    givenTwice(file.nextLabel());
+    return true;
 }
