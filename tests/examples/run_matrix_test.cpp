@@ -1838,7 +1838,17 @@ korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balan
             korvo_test::water_balance::FromOutside::LakeLevels levels;
             levels.file = control.substr(at + sp.size(), control.find(' ', at + sp.size()) - at - sp.size());
             for (const auto& listed : listedValues(readFile(second.file(blockValue(rule, "listfilename")))))
-                if (within(listed.first)) levels.dates.push_back(listed.first);
+                if (within(listed.first)) {
+                    levels.dates.push_back(listed.first);
+                    levels.levels.push_back(std::stod(listed.second));
+                }
+            // The lake's cells: those of "lake_codes" that hold its number.
+            const korvo_test::water_balance::Values elevation =
+                korvo_test::water_balance::textGrid(second.file("elevation.asc"), catchment.cellCount);
+            for (std::size_t k = 0; k < catchment.cellCount; ++k)
+                if (catchment.lake[k] == std::stod(blockValue(rule, "lake-ID")))
+                    levels.cellElevations.push_back(elevation[k]);
+            levels.cellArea = catchment.cellM3PerMm * 1000.0;
             outside.lakeLevels.push_back(levels);
         }
     }
@@ -2083,6 +2093,18 @@ bool differ(const korvo_test::VariableRecord& a, const korvo_test::VariableRecor
     return std::fabs(a.weighted - b.weighted) > 1e-3 * std::max(a.magnitude, b.magnitude);
 }
 
+// The balance check of a split run's second half with the failures it
+// finds caught in `failures` instead of reported: a planted fault must show
+// there.
+korvo_test::water_balance::PeriodFacts checkSecondHalfBalanceCatching(const korvo_test::TempDir& first,
+                                                                      const korvo_test::TempDir& second,
+                                                                      std::size_t steps,
+                                                                      ::testing::TestPartResultArray& failures) {
+    const ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    return checkSecondHalfBalance(first, second, steps);
+}
+
 // The balance check sees a leak of 0.1 % of the precipitation, in daily and
 // in hourly steps, and where the glacier evaluation changes the fractions
 // of cells under a canopy holding snow: planted in what it reads (the
@@ -2115,12 +2137,8 @@ TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
         }
         writeFile(sum, bytes);
         ::testing::TestPartResultArray failures;
-        korvo_test::water_balance::PeriodFacts leaking;
-        {
-            const ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-            leaking = checkSecondHalfBalance(first, second, halves.steps);
-        }
+        const korvo_test::water_balance::PeriodFacts leaking =
+            checkSecondHalfBalanceCatching(first, second, halves.steps, failures);
         for (int z = 1; z <= 4; ++z)
             EXPECT_GT(std::fabs(leaking.subbasin[z].residual), leaking.subbasin[z].bound) << "subbasin " << z;
         EXPECT_GT(std::fabs(leaking.catchment.residual), leaking.catchment.bound);
@@ -2140,6 +2158,87 @@ TEST(RunMatrixBalanceCheck, SeesALeakOfATenthOfAPercentOfThePrecipitation) {
         EXPECT_EQ(catchment, 1);
         EXPECT_EQ(others, 0);
     }
+}
+
+// A lake volume set 1 cm below the gauged level (10 March, 637.70 m, in the
+// second half) is water the books do not hold: the check takes the set
+// volume from the gauged level and the level-volume table, not from the
+// lake's table, and so sees the lake's balance and its Assim column fail.
+// The fault is planted into the lake's table as such a run writes it: the
+// volume from 10 March on, and the step's Assim, lower by the volume of the
+// centimetre.
+TEST(RunMatrixBalanceCheck, SeesALakeVolumeSetACentimetreBelowItsGaugedLevel) {
+    const auto v = std::find_if(kVariants.begin(), kVariants.end(), [](const Variant& variant) {
+        return std::string(variant.name) == "LakeLevelAssimilation";
+    });
+    ASSERT_NE(v, kVariants.end());
+    const Halves halves = balanceHalves(korvo_test::editedControl(v->edits));
+    korvo_test::TempDir first, second;
+    runHalves(*v, halves, first, second);
+    if (HasFatalFailure()) return;
+    checkSecondHalfBalance(first, second, halves.steps);
+
+    // The lake's cells (lake 1 of "lake_codes") of 200 m: the volume of the
+    // centimetre below the gauged level.
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values elevation =
+        korvo_test::water_balance::textGrid(second.file("elevation.asc"), catchment.cellCount);
+    std::vector<double> lakeCells;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k)
+        if (catchment.lake[k] == 1.0) lakeCells.push_back(elevation[k]);
+    const double centimetre = korvo_test::water_balance::volumeAtLevel(637.70, lakeCells, 40000.0) -
+                              korvo_test::water_balance::volumeAtLevel(637.69, lakeCells, 40000.0);
+    ASSERT_GT(centimetre, 100.0);
+    const std::string path = second.file("output/lake.txt");
+    std::vector<std::string> lines = korvo_test::splitLines(readFile(path));
+    ASSERT_GT(lines.size(), 3u);
+    std::vector<std::string> names;
+    {
+        std::istringstream head(lines[0]);
+        for (std::string word; std::getline(head, word, '\t');) names.push_back(word);
+    }
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const std::size_t volume = column("V[m3]"), assimilated = column("Assim[m3]");
+    ASSERT_LT(assimilated, names.size());
+    std::string planted;
+    int lowered = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::string> words;
+        std::istringstream row(lines[i]);
+        for (std::string word; std::getline(row, word, '\t');) words.push_back(word);
+        const bool fromTheTenth =
+            i >= 3 && words.size() == names.size() && std::stoi(words[1]) == 3 && std::stoi(words[2]) >= 10;
+        if (fromTheTenth) {
+            const auto lower = [&](std::size_t k) {
+                std::ostringstream out;
+                out << std::setprecision(17) << std::stod(words[k]) - centimetre;
+                words[k] = out.str();
+            };
+            lower(volume);
+            if (std::stoi(words[2]) == 10) lower(assimilated);
+            ++lowered;
+        }
+        for (std::size_t k = 0; k < words.size(); ++k) planted += (k > 0 ? "\t" : "") + words[k];
+        planted += "\n";
+    }
+    ASSERT_EQ(lowered, 5);  // 10 to 14 March
+    writeFile(path, planted);
+
+    ::testing::TestPartResultArray failures;
+    const korvo_test::water_balance::PeriodFacts faulty =
+        checkSecondHalfBalanceCatching(first, second, halves.steps, failures);
+    EXPECT_GT(std::fabs(faulty.lake.residual), faulty.lake.bound);
+    EXPECT_NEAR(std::fabs(faulty.lake.residual), centimetre, 1e-6 * centimetre);
+    int lake = 0, table = 0;
+    for (int k = 0; k < failures.size(); ++k) {
+        const std::string message = failures.GetTestPartResult(k).message();
+        if (message.find("volumeBefore + in + rain + jump") != std::string::npos) ++lake;
+        if (message.find("the gauged levels' volume in the table") != std::string::npos) ++table;
+    }
+    EXPECT_EQ(lake, 1);
+    EXPECT_EQ(table, 1);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the
