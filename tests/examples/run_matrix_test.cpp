@@ -778,13 +778,20 @@ void iceMeltsOnTheLastDay(const std::string& output) {
     EXPECT_GT(lastDay, 0.01);
 }
 
-// The pipe's cap (TargetCap 0.5 m3/s) binds partly: against the same run
+// The pipe's cap (TargetCap 0.55 m3/s) binds partly: against the same run
 // without a cap and with a cap that lets nothing through (0.0001), the
 // discharge below the reservoir (subbasin 1) lies between the two every day
 // and strictly between on some, so the pipe takes less than its rule but
-// not nothing.
+// not nothing. The flow at the target (the river below the reservoir, which
+// the pipe does not change) lies above the cap in the warm-up and on
+// 1 March (the pipe delivers nothing, as with the cap of 0.0001) and
+// between 0.50 and 0.55 m3/s from 2 to 4 March (it delivers the difference
+// to the cap, about 0.03 of its rule's 0.05 m3/s): on 2 March, up to which
+// the two capped runs share their history, a pipe that delivered nothing
+// where its cap binds partly would give the discharge of the run with the
+// cap of 0.0001.
 void targetCapBindsPartly(const std::string& output) {
-    const std::string capped = "TargetCap = 0.5\n";
+    const std::string capped = "TargetCap = 0.55\n";
     const std::vector<double> cap = tableColumn(readFile(output + "routed_discharge.txt"), 4);
     const std::vector<double> none =
         tableColumn(rerunWith(output, {{capped, "TargetCap = 100\n"}}, {"routed_discharge.txt"})[0], 4);
@@ -800,6 +807,9 @@ void targetCapBindsPartly(const std::string& output) {
         between += none[d] < cap[d] && cap[d] < all[d];
     }
     EXPECT_GE(between, 5);
+    // Far beyond the printed 5 decimals from either side.
+    EXPECT_GT(cap[1] - none[1], 1e-3);
+    EXPECT_GT(all[1] - cap[1], 1e-3);
 }
 
 // The correction of the station values with the refit of the precipitation
@@ -1405,9 +1415,10 @@ const std::vector<Variant> kVariants = {
      kWarmSpell + withGrids({"debris.asc  debris_on_glaciers  1"}), nullptr, Kind::Run, nullptr,
      writeGlacierSurfaceGrids},
     {"AbstractionTargetCapBindsPartly",
-     "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.5 m3/s, which the flow at the "
-     "target with the pipe's delivery reaches on some days and not on others",
-     routingByFileAndRules("0.5"), nullptr, Kind::Run, targetCapBindsPartly, writeRoutingTables},
+     "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.55 m3/s, which the flow at the "
+     "target exceeds alone in the warm-up and on 1 March (the pipe delivers nothing), only with the pipe's delivery "
+     "from 2 to 4 March (it delivers a part of its rule) and not at all on the rest",
+     routingByFileAndRules("0.55"), nullptr, Kind::Run, targetCapBindsPartly, writeRoutingTables},
     {"PrecipitationCorrectionRefitExposureOff",
      "precipitation by an elevation regression fitted each day (10) whose lines the under-catch correction of the "
      "station values refits to corrected values along the elevation (station mode with refit, the regional "
