@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/diagnostics_stream.h"
@@ -305,7 +303,6 @@ void Interpolator::releaseAll() {
     delete statistic_;  // writes its pending rows
     statistic_ = nullptr;
     releaseGrid(grids_.secondResultGrid, 0, services.run.firstRow, services.run.lastRow);
-    noDataGrid_.reset();
     for (Grid* mesh : {&mesh_.meshStations, &mesh_.meshX, &mesh_.meshY, &mesh_.meshValues, &mesh_.meshSecondDerivatives,
                        &mesh_.meshValues2, &mesh_.meshSecondDerivatives2}) {
         freeMatrix(*mesh, 1, mesh_.meshRows, 1, mesh_.meshColumns);
@@ -330,46 +327,9 @@ void Interpolator::flushStatistics() {
     if (statistic_) statistic_->flushRows();
 }
 
-std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata) {
-    static std::mutex guard;
-    static std::weak_ptr<NodataGrid> lastMade;
-    const std::lock_guard<std::mutex> lock(guard);
-    std::shared_ptr<NodataGrid> grid = lastMade.lock();
-    if (grid && grid->rowCount == rowCount && grid->ncols == ncols &&
-        std::memcmp(&grid->nodata, &nodata, sizeof nodata) == 0)
-        return grid;
-    grid = std::make_shared<NodataGrid>();
-    grid->rowCount = rowCount;
-    grid->ncols = ncols;
-    grid->nodata = nodata;
-    const std::size_t columns = static_cast<std::size_t>(ncols) + 1;
-    grid->values.assign((static_cast<std::size_t>(rowCount) + 1) * columns, nodata);
-    grid->rows.resize(static_cast<std::size_t>(rowCount) + 1);
-    for (std::size_t row = 0; row < grid->rows.size(); ++row) grid->rows[row] = grid->values.data() + row * columns;
-    lastMade = grid;
-    return grid;
-}
-
 void Interpolator::writeResultGrid() {
-    if (!keptPreviousGrid_ || !services.run.gridRegistry ||
-        services.run.gridRegistry->entry(grids_.ownIndex).grid != grids_.resultGrid) {
-        services.accumulateOutputGrids(grids_.ownIndex, 1, false);
-        return;
-    }
-    // The kept grid is old data: the outputs of this step see a grid without
-    // data (files hold nodata, sums, means and extremes leave the step out),
-    // while the model parts go on with the kept values. The stand-in grid is
-    // taken at the first such step and serves every later one; it is shared
-    // with the other interpolators, as it is only read.
-    const int last = parameters_->method == 9 ? services.run.nrows : services.run.lastRow;
-    if (!noDataGrid_)
-        noDataGrid_ = sharedNodataGrid(std::max(last, services.run.nrows), services.run.ncols, services.run.nodata);
-    struct Restore {
-        GridTableEntry& entry;
-        Grid grid;
-        ~Restore() { entry.grid = grid; }
-    } restore{services.run.gridRegistry->entry(grids_.ownIndex), grids_.resultGrid};
-    services.run.gridRegistry->entry(grids_.ownIndex).grid = noDataGrid_->rows.data();
+    // A kept grid is what the model used in this step: its files and
+    // aggregates count it like any other.
     services.accumulateOutputGrids(grids_.ownIndex, 1, false);
 }
 

@@ -78,17 +78,6 @@ class TSplines;
 class ZoneStatistic;
 struct StatisticFileRecord;
 
-// A grid of rows 0..rowCount and columns 0..ncols holding nodata everywhere.
-struct NodataGrid {
-    int rowCount = 0, ncols = 0;
-    double nodata = 0.0;
-    std::vector<double> values;
-    std::vector<double*> rows;
-};
-// The nodata grid of that size and value: the one still held by another
-// interpolator when there is one, else a new one (freed with its last holder).
-std::shared_ptr<NodataGrid> sharedNodataGrid(int rowCount, int ncols, double nodata);
-
 class Interpolator : public ModelObject {
 public:
     static constexpr int kRegressionBlockRows = 18724;  // 2 MB / (4 int32 + 12 doubles)
@@ -282,11 +271,8 @@ private:
     RowTrack lastRegression_[2];     // per regression file
     bool progressEntryOpen_ = false;
     bool endOfInputAnnounced_ = false;
-    bool keptPreviousGrid_ = false;  // the step had no valid input: the grid is the previous one
-    bool gridComputed_ = false;      // some step has given the grid values
-    // Stands in for a kept grid in the outputs of its step: one nodata grid,
-    // only read, shared by every interpolator of the same grid size.
-    std::shared_ptr<NodataGrid> noDataGrid_;
+    bool keptPreviousGrid_ = false;             // the step had no valid input: the grid is the previous one
+    bool gridComputed_ = false;                 // some step has given the grid values
     std::vector<ZoneRecord> statisticZones_;    // the statistic's own copy of the zone table
     ZoneRecord* statisticZoneTable_ = nullptr;  // statisticZones_.data()
 
@@ -426,6 +412,9 @@ private:
     IdwWeighting idwWeighting() const;
     void warnNoStation(const char* prefix, double x, double y);
     void feedStatistic();
+    // A step that keeps the previous grid: its cells go into the zone
+    // statistic as the values the model goes on with.
+    void addKeptGridToStatistic();
     // Ends the run (1050) when a model part reads the result grid and the
     // step leaves it without a value: at the first step without valid
     // input, or at a catchment cell.

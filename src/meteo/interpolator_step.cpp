@@ -9,8 +9,8 @@
 // never enters the zone statistic; in the result grid it is the grid's
 // nodata value, so that every grid handed on and every file written shows it
 // as missing. A step without any valid input keeps the previous grid for the
-// model parts and says so in a WARNING, but its outputs (grid files,
-// aggregates, zone statistic) count it as a step without data.
+// model parts and says so in a WARNING; its outputs (grid files, aggregates,
+// zone statistic) show the kept values, which the model used.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -28,6 +28,15 @@ namespace {
 // Starting distance of the nearest-point search of the scenarios [m2]:
 // scenario points farther away are never chosen.
 const double kScenarioSearchStart = 1e15;
+
+// Adds a cell of the result grid to its zone of the statistic (zone code
+// `code`); missing cells would drag the zone means and stay out.
+inline void addToZone(const ZoneStatistic::RowSums& sums, const int* zoneIndex, double highestCode, double code,
+                      int column, double value, double bound, double missing) {
+    if (!(value >= -bound) || value == missing) return;
+    if (code < 0.0 || code > highestCode) return;
+    ZoneStatistic::addToRow(sums, column, zoneIndex[static_cast<int>(code)], value, 1.0);
+}
 
 }  // namespace
 
@@ -57,6 +66,7 @@ void Interpolator::interpolateStep(StepDate date) {
         writeEntry(diagnostics, "WARNING: no valid input data for ", moduleName, " at ", services.currentDate.day, ".",
                    services.currentDate.month, ".", services.currentDate.year, " ", services.currentDate.hour,
                    ". h: the grid keeps the values of the previous step");
+        addKeptGridToStatistic();
     }
     feedStatistic();
     requireValuesForModel();
@@ -353,14 +363,27 @@ void Interpolator::computeRuns(RowValue rowValue, bool constant, double constant
                 }
                 const double stored = v >= -bound ? v : missing;
                 result[c] = stored;
-                // Missing cells would drag the zone means.
-                if (!sums.zones || !(stored >= -bound) || stored == missing) continue;
-                const double code = zones ? zones[c] : 0.0;
-                if (code < 0.0 || code > highestCode) continue;
-                ZoneStatistic::addToRow(sums, c, zoneIndex[static_cast<int>(code)], stored, 1.0);
+                if (sums.zones)
+                    addToZone(sums, zoneIndex, highestCode, zones ? zones[c] : 0.0, c, stored, bound, missing);
             }
         }
         for (; c <= columns.last; ++c) result[c] = missing;
+    }
+}
+
+void Interpolator::addKeptGridToStatistic() {
+    if (!statistic_ || !services.run.zoneTables.codeToZone) return;
+    const double bound = parameters_->nodataBound;
+    const double missing = services.run.nodata;
+    const int* zoneIndex = services.run.zoneTables.codeToZone;
+    const double highestCode = services.run.zoneTables.maxZoneCode;
+    for (const CellRun& run : cells_.runs()) {
+        const ZoneStatistic::RowSums sums = statistic_->rowSums(run.row);
+        if (!sums.zones) return;
+        const double* result = grids_.resultGrid[run.row];
+        const double* zones = grids_.zoneGrid ? grids_.zoneGrid[run.row] : nullptr;
+        for (int c = run.first; c <= run.last; ++c)
+            addToZone(sums, zoneIndex, highestCode, zones ? zones[c] : 0.0, c, result[c], bound, missing);
     }
 }
 
@@ -546,8 +569,7 @@ void Interpolator::warnNoStation(const char* prefix, double x, double y) {
 }
 
 void Interpolator::feedStatistic() {
-    // The cells were added while they were computed; a kept grid is no new
-    // data: the zones get no valid cell (missing).
+    // The cells were added while they were computed, or from the kept grid.
     if (statistic_) statistic_->endStep(services.currentDate);
 }
 

@@ -131,7 +131,8 @@ void Reservoir::createOutputTable(const Context& c, std::string file) {
     std::string head =
         "YY\tMM\tDD\tHH\tW[m]\tA[m2]\tV[m3]\tQin[m3]\tQin[mm]\tQin[m3s]\tQout[m3]\tQout[mm]\tQout[m3s]\tIrrig[m3]\t"
         "Irrig[mm]\tIrrig[m3s]\tQGW[m3]\tQGW[mm]\tQGW[m3s]\tETR[m3]\tETR[mm]\tETR[m3s]\tPREC[m3]\tPREC[mm]\t"
-        "PREC[m3s]\tdV[m3]\tdV[mm]\tdV[m3s]\tAbstr[m3]\tAbstr[mm]\tAbstr[m3s]\tErr[m3]\tErr[mm]\tErr[m3s]";
+        "PREC[m3s]\tdV[m3]\tdV[mm]\tdV[m3s]\tAbstr[m3]\tAbstr[mm]\tAbstr[m3s]\tErr[m3]\tErr[mm]\tErr[m3s]\t"
+        "Assim[m3]\tAssim[mm]\tAssim[m3s]";
     for (const std::string& name : c.tracerNames) head += "\t" + name;
     writer_.setRole("table of reservoir " + std::to_string(number_));
     std::FILE* f =
@@ -143,11 +144,12 @@ void Reservoir::createOutputTable(const Context& c, std::string file) {
     }
     if (!written)
         fail(exit_code::kRoutingTableOpen, "error opening " + file + " for reservoir " + std::to_string(number_));
-    // Level, area, volume, nine balance terms in m3, mm and m3/s, then the
-    // concentrations: a row as wide as the header.
-    const int values = 30 + tracerCount_;
+    // Level, area, volume, ten balance terms in m3, mm and m3/s (the volume
+    // set from a gauged level last, so that the columns before it stay where
+    // they were), then the concentrations: a row as wide as the header.
+    const int values = 33 + tracerCount_;
     row_.assign(static_cast<std::size_t>(values), 0.0);
-    writer_.configure(diagnostics_, file, values, tracerCount_ + 31, values, 99,
+    writer_.configure(diagnostics_, file, values, tracerCount_ + 34, values, 99,
                       [](std::FILE* out, const int* date, const double* v, int count) {
                           std::fprintf(out, "%2d\t%2d\t%2d\t%2d", date[0], date[1], date[2], date[3]);
                           for (int i = 0; i < count; ++i) std::fprintf(out, "\t%.17g", v[i]);
@@ -217,6 +219,9 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
     qin_ = date.year > 0 ? Vin : 0.0;
     qgw_ = etr_ = prec_ = 0.0;
     previous_ = state_;
+    // A gauged level set the volume at the start of this step.
+    assim_ = assimilated_;
+    assimilated_ = 0.0;
     double& V = state_[0];
     // Withdrawals never take more than there is; the table reports what they took.
     irrig_ = std::min(std::max(0.0, irrigation), V);
@@ -224,6 +229,9 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
     abstr_ = std::min(std::max(0.0, abstraction), V);
     V -= abstr_;
     if (lake_ && date.year > 0) exchangeWithLakeCells(T);
+    // The rain, evaporation and groundwater of the step fall on the cells
+    // flooded at its start: the table's area and its mm columns.
+    stepArea_ = area_;
     if (date.year > 0) {
         for (int t = 1; t <= tracerCount_; ++t) {
             double& c = state_[static_cast<std::size_t>(t)];
@@ -254,19 +262,22 @@ void Reservoir::computeBalance(double dt, double irrigation, double abstraction,
     if (date.year > 0) V -= release_ * T;
     if (lake_) setLakeVolume(V);
     qout_ = date.year > 0 ? release_ * T : 0.0;
-    dv_ = qgw_ + qin_ + prec_ - etr_ - irrig_ - abstr_ - qout_;
-    err_ = V - previous_[0] - dv_;
+    // dV is the change of volume the table's terms give, the gauged level's
+    // set included: the volume of the row before + dV + Err is the volume.
+    const double terms = qgw_ + qin_ + prec_ - etr_ - irrig_ - abstr_ - qout_;
+    dv_ = terms + assim_;
+    err_ = V - previous_[0] - terms;
 }
 
 void Reservoir::addOutputRow(StepDate date) {
     const double T = 60.0 * dt_;
     std::size_t i = 0;
     row_[i++] = level_;
-    row_[i++] = area_;
+    row_[i++] = stepArea_;
     row_[i++] = state_[0];
-    for (double m3 : {qin_, qout_, irrig_, qgw_, etr_, prec_, dv_, abstr_, err_}) {
+    for (double m3 : {qin_, qout_, irrig_, qgw_, etr_, prec_, dv_, abstr_, err_, assim_}) {
         row_[i++] = m3;
-        row_[i++] = area_ > 0.0 ? m3 / area_ * 1000.0 : 0.0;
+        row_[i++] = stepArea_ > 0.0 ? m3 / stepArea_ * 1000.0 : 0.0;
         row_[i++] = m3 / T;
     }
     for (int t = 1; t <= tracerCount_; ++t) row_[i++] = state_[static_cast<std::size_t>(t)];

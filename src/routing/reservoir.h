@@ -98,6 +98,7 @@ public:
     // level, the ponding of the cells below it; returns the flooded cells.
     int setLakeVolume(double volume);
     // Data assimilation: an observed level and the volume that belongs to it.
+    // The step that follows books the change of volume in its table row.
     void setLevelAndVolume(double level, double volume);
 
     void addOutputRow(StepDate date);
@@ -117,6 +118,8 @@ public:
     double evaporationVolume() const { return etr_; }
     double groundwaterVolume() const { return qgw_; }
     double balanceError() const { return err_; }
+    // What a gauged level set at the start of the last step [m3].
+    double assimilatedVolume() const { return assim_; }
     bool hasConnection() const { return connection_; }
     RuleTable& rules() { return rules_; }
     double dTmin() const { return dTmin_; }
@@ -157,14 +160,18 @@ private:
     int sectionCode_ = 0;
     int tracerCount_ = 0;
     double dt_ = 60.0;
-    std::vector<double> state_;     // volume [m3], then concentrations
-    std::vector<double> previous_;  // at the start of the step
-    double dTmin_ = 60.0;           // [s]
-    int runningAvg_ = 0;            // [h]
-    double release_ = 0.0;          // [m3/s]
-    double level_ = 0.0, area_ = 0.0;
+    std::vector<double> state_;        // volume [m3], then concentrations
+    std::vector<double> previous_;     // at the start of the step
+    double dTmin_ = 60.0;              // [s]
+    int runningAvg_ = 0;               // [h]
+    double release_ = 0.0;             // [m3/s]
+    double level_ = 0.0, area_ = 0.0;  // now [m a.s.l.], the flooded area now [m2]
+    double stepArea_ = 0.0;            // flooded at the start of the step, the balance's area [m2]
     double qin_ = 0.0, qout_ = 0.0, irrig_ = 0.0, qgw_ = 0.0, etr_ = 0.0, prec_ = 0.0, dv_ = 0.0, abstr_ = 0.0,
            err_ = 0.0;
+    // A volume set from a gauged level [m3]: pending until the next balance,
+    // which books it (assim_) in the step it starts.
+    double assimilated_ = 0.0, assim_ = 0.0;
     RuleTable rules_;
     bool lake_ = false;
     LakeGrids grids_;

@@ -85,6 +85,7 @@ int Reservoir::setLakeVolume(double volume) {
 }
 
 void Reservoir::setLevelAndVolume(double level, double volume) {
+    assimilated_ += std::max(0.0, volume) - state_[0];
     state_[0] = std::max(0.0, volume);
     setLakeVolume(state_[0]);
     level_ = level;

@@ -815,13 +815,20 @@ void iceMeltsOnTheLastDay(const std::string& output) {
     EXPECT_GT(lastDay, 0.01);
 }
 
-// The pipe's cap (TargetCap 0.5 m3/s) binds partly: against the same run
+// The pipe's cap (TargetCap 0.55 m3/s) binds partly: against the same run
 // without a cap and with a cap that lets nothing through (0.0001), the
 // discharge below the reservoir (subbasin 1) lies between the two every day
 // and strictly between on some, so the pipe takes less than its rule but
-// not nothing.
+// not nothing. The flow at the target (the river below the reservoir, which
+// the pipe does not change) lies above the cap in the warm-up and on
+// 1 March (the pipe delivers nothing, as with the cap of 0.0001) and
+// between 0.50 and 0.55 m3/s from 2 to 4 March (it delivers the difference
+// to the cap, about 0.03 of its rule's 0.05 m3/s): on 2 March, up to which
+// the two capped runs share their history, a pipe that delivered nothing
+// where its cap binds partly would give the discharge of the run with the
+// cap of 0.0001.
 void targetCapBindsPartly(const std::string& output) {
-    const std::string capped = "TargetCap = 0.5\n";
+    const std::string capped = "TargetCap = 0.55\n";
     const std::vector<double> cap = tableColumn(readFile(output + "routed_discharge.txt"), 4);
     const std::vector<double> none =
         tableColumn(rerunWith(output, {{capped, "TargetCap = 100\n"}}, {"routed_discharge.txt"})[0], 4);
@@ -837,6 +844,9 @@ void targetCapBindsPartly(const std::string& output) {
         between += none[d] < cap[d] && cap[d] < all[d];
     }
     EXPECT_GE(between, 5);
+    // Far beyond the printed 5 decimals from either side.
+    EXPECT_GT(cap[1] - none[1], 1e-3);
+    EXPECT_GT(all[1] - cap[1], 1e-3);
 }
 
 // The correction of the station values with the refit of the precipitation
@@ -1481,9 +1491,10 @@ const std::vector<Variant> kVariants = {
      kWarmSpell + withGrids({"debris.asc  debris_on_glaciers  1"}), nullptr, Kind::Run, nullptr,
      writeGlacierSurfaceGrids},
     {"AbstractionTargetCapBindsPartly",
-     "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.5 m3/s, which the flow at the "
-     "target with the pipe's delivery reaches on some days and not on others",
-     routingByFileAndRules("0.5"), nullptr, Kind::Run, targetCapBindsPartly, writeRoutingTables},
+     "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.55 m3/s, which the flow at the "
+     "target exceeds alone in the warm-up and on 1 March (the pipe delivers nothing), only with the pipe's delivery "
+     "from 2 to 4 March (it delivers a part of its rule) and not at all on the rest",
+     routingByFileAndRules("0.55"), nullptr, Kind::Run, targetCapBindsPartly, writeRoutingTables},
     {"PrecipitationCorrectionRefitExposureOff",
      "precipitation by an elevation regression fitted each day (10) whose lines the under-catch correction of the "
      "station values refits to corrected values along the elevation (station mode with refit, the regional "
@@ -1920,7 +1931,17 @@ korvo_test::water_balance::FromOutside fromOutside(const korvo_test::water_balan
             korvo_test::water_balance::FromOutside::LakeLevels levels;
             levels.file = control.substr(at + sp.size(), control.find(' ', at + sp.size()) - at - sp.size());
             for (const auto& listed : listedValues(readFile(second.file(blockValue(rule, "listfilename")))))
-                if (within(listed.first)) levels.dates.push_back(listed.first);
+                if (within(listed.first)) {
+                    levels.dates.push_back(listed.first);
+                    levels.levels.push_back(std::stod(listed.second));
+                }
+            // The lake's cells: those of "lake_codes" that hold its number.
+            const korvo_test::water_balance::Values elevation =
+                korvo_test::water_balance::textGrid(second.file("elevation.asc"), catchment.cellCount);
+            for (std::size_t k = 0; k < catchment.cellCount; ++k)
+                if (catchment.lake[k] == std::stod(blockValue(rule, "lake-ID")))
+                    levels.cellElevations.push_back(elevation[k]);
+            levels.cellArea = catchment.cellM3PerMm * 1000.0;
             outside.lakeLevels.push_back(levels);
         }
     }
@@ -2207,6 +2228,18 @@ void runClosedHalves(const std::string& name, Halves& halves, const korvo_test::
     checkSecondHalfBalance(first, second, halves.steps);
 }
 
+// The balance check of a split run's second half with the failures it
+// finds caught in `failures` instead of reported: a planted fault must show
+// there.
+korvo_test::water_balance::PeriodFacts checkSecondHalfBalanceCatching(const korvo_test::TempDir& first,
+                                                                      const korvo_test::TempDir& second,
+                                                                      std::size_t steps,
+                                                                      ::testing::TestPartResultArray& failures) {
+    const ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    return checkSecondHalfBalance(first, second, steps);
+}
+
 // The balances of a split run's second half that fail, told apart by their
 // messages: each subbasin's, the routing's, the catchment's, any other.
 struct FailedBalances {
@@ -2217,11 +2250,7 @@ struct FailedBalances {
 FailedBalances failedBalances(const korvo_test::TempDir& first, const korvo_test::TempDir& second, std::size_t steps) {
     FailedBalances failed;
     ::testing::TestPartResultArray failures;
-    {
-        const ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        failed.facts = checkSecondHalfBalance(first, second, steps);
-    }
+    failed.facts = checkSecondHalfBalanceCatching(first, second, steps, failures);
     for (int k = 0; k < failures.size(); ++k) {
         const std::string message = failures.GetTestPartResult(k).message();
         if (message.find(", change of storage ") != std::string::npos)
@@ -2342,6 +2371,87 @@ TEST(RunMatrixBalanceCheck, SeesChannelsThatMakeOrLoseWater) {
         EXPECT_EQ(planted.catchment, 1);
         EXPECT_EQ(planted.subbasins + planted.others, 0);
     }
+}
+
+// A lake volume set 1 cm below the gauged level (10 March, 637.70 m, in the
+// second half) is water the books do not hold: the check takes the set
+// volume from the gauged level and the level-volume table, not from the
+// lake's table, and so sees the lake's balance and its Assim column fail.
+// The fault is planted into the lake's table as such a run writes it: the
+// volume from 10 March on, and the step's Assim, lower by the volume of the
+// centimetre.
+TEST(RunMatrixBalanceCheck, SeesALakeVolumeSetACentimetreBelowItsGaugedLevel) {
+    const auto v = std::find_if(kVariants.begin(), kVariants.end(), [](const Variant& variant) {
+        return std::string(variant.name) == "LakeLevelAssimilation";
+    });
+    ASSERT_NE(v, kVariants.end());
+    const Halves halves = balanceHalves(korvo_test::editedControl(v->edits));
+    korvo_test::TempDir first, second;
+    runHalves(*v, halves, first, second);
+    if (HasFatalFailure()) return;
+    checkSecondHalfBalance(first, second, halves.steps);
+
+    // The lake's cells (lake 1 of "lake_codes") of 200 m: the volume of the
+    // centimetre below the gauged level.
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values elevation =
+        korvo_test::water_balance::textGrid(second.file("elevation.asc"), catchment.cellCount);
+    std::vector<double> lakeCells;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k)
+        if (catchment.lake[k] == 1.0) lakeCells.push_back(elevation[k]);
+    const double centimetre = korvo_test::water_balance::volumeAtLevel(637.70, lakeCells, 40000.0) -
+                              korvo_test::water_balance::volumeAtLevel(637.69, lakeCells, 40000.0);
+    ASSERT_GT(centimetre, 100.0);
+    const std::string path = second.file("output/lake.txt");
+    std::vector<std::string> lines = korvo_test::splitLines(readFile(path));
+    ASSERT_GT(lines.size(), 3u);
+    std::vector<std::string> names;
+    {
+        std::istringstream head(lines[0]);
+        for (std::string word; std::getline(head, word, '\t');) names.push_back(word);
+    }
+    const auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const std::size_t volume = column("V[m3]"), assimilated = column("Assim[m3]");
+    ASSERT_LT(assimilated, names.size());
+    std::string planted;
+    int lowered = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::string> words;
+        std::istringstream row(lines[i]);
+        for (std::string word; std::getline(row, word, '\t');) words.push_back(word);
+        const bool fromTheTenth =
+            i >= 3 && words.size() == names.size() && std::stoi(words[1]) == 3 && std::stoi(words[2]) >= 10;
+        if (fromTheTenth) {
+            const auto lower = [&](std::size_t k) {
+                std::ostringstream out;
+                out << std::setprecision(17) << std::stod(words[k]) - centimetre;
+                words[k] = out.str();
+            };
+            lower(volume);
+            if (std::stoi(words[2]) == 10) lower(assimilated);
+            ++lowered;
+        }
+        for (std::size_t k = 0; k < words.size(); ++k) planted += (k > 0 ? "\t" : "") + words[k];
+        planted += "\n";
+    }
+    ASSERT_EQ(lowered, 5);  // 10 to 14 March
+    writeFile(path, planted);
+
+    ::testing::TestPartResultArray failures;
+    const korvo_test::water_balance::PeriodFacts faulty =
+        checkSecondHalfBalanceCatching(first, second, halves.steps, failures);
+    EXPECT_GT(std::fabs(faulty.lake.residual), faulty.lake.bound);
+    EXPECT_NEAR(std::fabs(faulty.lake.residual), centimetre, 1e-6 * centimetre);
+    int lake = 0, table = 0;
+    for (int k = 0; k < failures.size(); ++k) {
+        const std::string message = failures.GetTestPartResult(k).message();
+        if (message.find("volumeBefore + in + rain + jump") != std::string::npos) ++lake;
+        if (message.find("the gauged levels' volume in the table") != std::string::npos) ++table;
+    }
+    EXPECT_EQ(lake, 1);
+    EXPECT_EQ(table, 1);
 }
 
 // The mesh methods compute their own formulas in the matrix, not the

@@ -421,34 +421,43 @@ inline LakeColumn lakeColumn(const std::string& table, const std::string& name) 
     return column;
 }
 
-// The volume jumps [m3] of a lake table on the steps of the given dates
-// (year, month, day, hour): the volume change of the step less what its
-// inflow, rain, release, evaporation and abstraction give, the volume before
-// the first step `volumeBefore`.
-inline double lakeLevelJumps(const std::string& table, double volumeBefore,
-                             const std::vector<std::vector<int>>& dates) {
+// The volume [m3] of water standing at `level` [m a.s.l.] over cells of
+// `cellArea` [m2] at the given elevations: the relation that a lake's
+// level-volume table holds at its entries (every 1 cm in the top 4 m).
+inline double volumeAtLevel(double level, const std::vector<double>& cellElevations, double cellArea) {
+    double volume = 0.0;
+    for (double z : cellElevations)
+        if (z < level) volume += cellArea * (level - z);
+    return volume;
+}
+
+// The volume jumps [m3] of a lake whose gauged levels the run sets, on the
+// steps of the given dates (year, month, day, hour): the volume of each
+// gauged level over the lake's cells less the table's volume of the step
+// before (`volumeBefore` before the first step). Taken from the gauge and
+// the lake's cells, not from the lake's own table, so that a volume set to
+// another level shows in its balance.
+inline double lakeLevelJumps(const std::string& table, double volumeBefore, const std::vector<std::vector<int>>& dates,
+                             const std::vector<double>& levels, const std::vector<double>& cellElevations,
+                             double cellArea) {
     std::istringstream head(table.substr(0, table.find('\n')));
     std::vector<std::string> names;
     for (std::string word; std::getline(head, word, '\t');) names.push_back(word);
-    const auto column = [&](const char* name) {
-        const std::size_t at = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-        EXPECT_LT(at, names.size()) << name;
-        return at;
-    };
-    const std::size_t v = column("V[m3]"), in = column("Qin[m3]"), rain = column("PREC[m3]"),
-                      release = column("Qout[m3]"), evaporation = column("ETR[m3]"), abstracted = column("Abstr[m3]");
+    const std::size_t v = static_cast<std::size_t>(std::find(names.begin(), names.end(), "V[m3]") - names.begin());
+    EXPECT_LT(v, names.size()) << "V[m3]";
+    EXPECT_EQ(levels.size(), dates.size()) << "a gauged level per date";
     double jumps = 0.0, volume = volumeBefore;
     std::size_t found = 0;
     for (const std::vector<std::string>& row : tableWords(table)) {
-        if (row.size() < names.size()) break;
-        const auto value = [&row](std::size_t k) { return std::stod(row[k]); };
+        if (row.size() < names.size() || v >= names.size()) break;
         const std::vector<int> date = {std::stoi(row[0]), std::stoi(row[1]), std::stoi(row[2]), std::stoi(row[3])};
-        if (std::find(dates.begin(), dates.end(), date) != dates.end()) {
+        const auto at = std::find(dates.begin(), dates.end(), date);
+        if (at != dates.end() && static_cast<std::size_t>(at - dates.begin()) < levels.size()) {
             jumps +=
-                value(v) - volume - (value(in) + value(rain) - value(release) - value(evaporation) - value(abstracted));
+                volumeAtLevel(levels[static_cast<std::size_t>(at - dates.begin())], cellElevations, cellArea) - volume;
             ++found;
         }
-        volume = value(v);
+        volume = std::stod(row[v]);
     }
     EXPECT_EQ(found, dates.size()) << "steps of gauged levels in the lake table";
     return jumps;
@@ -568,6 +577,9 @@ struct FromOutside {
     struct LakeLevels {
         std::string file;
         std::vector<std::vector<int>> dates;
+        std::vector<double> levels;          // the gauged level of each date [m a.s.l.]
+        std::vector<double> cellElevations;  // of the lake's cells [m a.s.l.]
+        double cellArea = 0.0;               // [m2]
     };
     std::vector<LakeLevels> lakeLevels;
     bool glacierStoresRestartEmpty = false;
@@ -729,12 +741,16 @@ inline PeriodFacts checkBalances(const Catchment& catchment, const std::string& 
         const double rain = lakeColumn(table, "PREC[m3]").sum, evaporation = lakeColumn(table, "ETR[m3]").sum;
         const double in = lakeColumn(table, "Qin[m3]").sum, release = lakeColumn(table, "Qout[m3]").sum;
         const double abstracted = lakeColumn(table, "Abstr[m3]").sum;
-        // A gauged level sets the volume on its step: the jump is what the
-        // step's volume change leaves beyond the table's own terms.
+        // A gauged level sets the volume at the start of its step: the jump
+        // is the volume of that level less the volume before; the table
+        // books it in its Assim column.
         double jump = 0.0;
         for (const FromOutside::LakeLevels& levels : outside.lakeLevels)
-            if (levels.file == lake.file) jump += lakeLevelJumps(table, volumeBefore, levels.dates);
-        const double bound = 1e-9 * (volumeBefore + in);
+            if (levels.file == lake.file)
+                jump += lakeLevelJumps(table, volumeBefore, levels.dates, levels.levels, levels.cellElevations,
+                                       levels.cellArea);
+        const double bound = 1e-9 * (volumeBefore + in + std::fabs(jump));
+        EXPECT_NEAR(lakeColumn(table, "Assim[m3]").sum, jump, bound) << "the gauged levels' volume in the table";
         EXPECT_NEAR(volumeBefore + in + rain + jump, volume.last + release + evaporation + abstracted, bound);
         (lake.subbasin == 3 ? facts.lake : facts.reservoir) = {
             volumeBefore + in + rain + jump - (volume.last + release + evaporation + abstracted), bound, rain};

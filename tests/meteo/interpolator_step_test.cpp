@@ -547,20 +547,6 @@ TEST(MeteoStep, ScalingGrid) {
     expectDays(model.last(), {{{40, 20, 60, 20, 40, kNodata}, "day 1"}});
 }
 
-// The stand-in for kept grids: nodata on every row and column, one grid for
-// every holder of the same size and value, a new one for another size or value.
-TEST(MeteoStep, SharedNodataGrid) {
-    const std::shared_ptr<NodataGrid> first = sharedNodataGrid(4, 3, -9999.0);
-    for (int r = 0; r <= 4; ++r)
-        for (int c = 0; c <= 3; ++c) EXPECT_EQ(first->rows[r][c], -9999.0) << r << " " << c;
-    EXPECT_EQ(sharedNodataGrid(4, 3, -9999.0), first);
-    const std::shared_ptr<NodataGrid> other = sharedNodataGrid(4, 3, -1.0);
-    EXPECT_NE(other, first);
-    EXPECT_EQ(other->rows[4][3], -1.0);
-    EXPECT_EQ(first->rows[4][3], -9999.0);
-    EXPECT_NE(sharedNodataGrid(5, 3, -1.0), other);
-}
-
 // Nodata in a grid that a model part reads would be taken as a temperature
 // of -9999 degC or an amount of -9999 mm: the run ends (1050) naming the
 // variable, the date and the file or the first cell. A grid that no part

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "output/reservoir_lake_target.h"
 #include "routing_fixture.h"
@@ -193,6 +197,79 @@ TEST(RoutingLakes, AssimilatedLevelSetsVolumeAndPonding) {
     EXPECT_NEAR(l.f.routing->section(1).reservoir(1).volume(), 3e6, 1e-6);
     EXPECT_NEAR(l.ponding[1][1], 2000.0, 1e-6);
     EXPECT_NEAR(l.ponding[1][2], 1000.0, 1e-6);
+}
+
+namespace {
+
+// The last row of a lake table, by column name.
+std::map<std::string, double> lastTableRow(const std::string& path) {
+    const std::vector<std::string> lines = korvo_test::splitLines(korvo_test::readFile(path));
+    std::map<std::string, double> row;
+    if (lines.size() < 4) return row;
+    std::istringstream names(lines[0]), values(lines.back());
+    std::string name, value;
+    while (std::getline(names, name, '\t') && std::getline(values, value, '\t')) row[name] = std::stod(value);
+    return row;
+}
+
+}  // namespace
+
+// The table books a step on the area flooded at its start, the area the
+// balance takes: a lake of 1500 m3 on the lower cell (1.5 mm deep, 1e6 m2)
+// takes 3.6 m3 from the ground and would evaporate 2000 m3 from its two
+// cells; it evaporates all it holds (1503.6 m3) and runs dry, yet its mm
+// columns show what left it over the 1e6 m2 it covered.
+TEST(RoutingLakes, TableOfAStepThatRunsDryShowsTheAreaOfItsStart) {
+    LakeFixture l;
+    l.rain = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("1500")), -1) << l.f.console();
+    Reservoir& lake = l.f.routing->section(1).reservoir(1);
+    ASSERT_NEAR(lake.area(), 1e6, 1e-9);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
+    ASSERT_EQ(lake.volume(), 0.0);
+    EXPECT_EQ(lake.area(), 0.0);
+    lake.flushBuffer();
+    std::map<std::string, double> row = lastTableRow(l.f.dir.file("lake1.txt"));
+    EXPECT_NEAR(row["A[m2]"], 1e6, 1e-9);
+    EXPECT_NEAR(row["ETR[m3]"], 1503.6, 1e-6);
+    EXPECT_NEAR(row["ETR[mm]"], 1.5036, 1e-9);
+    EXPECT_NEAR(row["QGW[mm]"], 0.0036, 1e-9);
+    EXPECT_NEAR(row["dV[mm]"], -1.5, 1e-9);
+    EXPECT_EQ(row["Qout[mm]"], 0.0);
+}
+
+// A gauged level sets the lake's volume at the start of a step: the table
+// of that step books the change in its Assim columns and in dV, so that the
+// volume of the row before + dV + Err is the row's volume. 2e6 m3 set to
+// the level 502 m (3e6 m3): Assim 1e6 m3, 500 mm over the 2e6 m2 flooded;
+// the step after books no change by a level.
+TEST(RoutingLakes, TableBooksTheVolumeSetByAGaugedLevel) {
+    LakeFixture l;
+    l.bind();
+    ASSERT_EQ(l.f.start(l.text("2e6")), -1) << l.f.console();
+    Reservoir& lake = l.f.routing->section(1).reservoir(1);
+    ReservoirLakeTarget target(lake);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 10});
+    const double before = lake.volume();
+    target.setLevelAndVolume(502.0, target.levelToVolume(502.0));
+    const double set = lake.volume() - before;
+    ASSERT_NEAR(set, 3e6 - before, 1e-6);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 11});
+    EXPECT_NEAR(lake.assimilatedVolume(), set, 1e-9);
+    lake.flushBuffer();
+    std::map<std::string, double> row = lastTableRow(l.f.dir.file("lake1.txt"));
+    EXPECT_NEAR(row["Assim[m3]"], set, 1e-6);
+    EXPECT_NEAR(row["Assim[mm]"], set / 2e6 * 1000.0, 1e-9);
+    EXPECT_NEAR(row["Assim[m3s]"], set / 3600.0, 1e-9);
+    EXPECT_NEAR(row["Err[m3]"], 0.0, 1e-6);
+    EXPECT_NEAR(before + row["dV[m3]"] + row["Err[m3]"], row["V[m3]"], 1e-6);
+    EXPECT_NEAR(row["dV[m3]"] - row["Assim[m3]"],
+                row["Qin[m3]"] - row["Qout[m3]"] + row["QGW[m3]"] - row["ETR[m3]"] + row["PREC[m3]"], 1e-6);
+    l.f.routing->timeStep(StepDate{2020, 1, 6, 12});
+    EXPECT_EQ(lake.assimilatedVolume(), 0.0);
+    lake.flushBuffer();
+    EXPECT_EQ(lastTableRow(l.f.dir.file("lake1.txt"))["Assim[m3]"], 0.0);
 }
 
 // Over a long run the water that entered (subbasin runoff, rain on the lake,

@@ -148,8 +148,8 @@ TEST(RoutingReservoir, OneBalanceStepWithEveryTerm) {
 }
 
 // Every line of a reservoir table is as wide as its header: the date, the
-// level, area and volume, nine balance terms in m3, mm and m3/s, and one
-// concentration per tracer (34 fields without tracers).
+// level, area and volume, ten balance terms in m3, mm and m3/s, and one
+// concentration per tracer (37 fields without tracers).
 TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
     for (const std::vector<std::string>& tracers :
          {std::vector<std::string>{}, std::vector<std::string>{"Cl", "O18"}}) {
@@ -172,7 +172,7 @@ TEST(RoutingReservoir, TableRowsAreAsWideAsTheirHeader) {
             if (line != "reservoir_1")
                 widths.push_back(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
         ASSERT_EQ(widths.size(), 4u) << tracers.size();
-        EXPECT_EQ(widths[0], 34u + tracers.size());
+        EXPECT_EQ(widths[0], 37u + tracers.size());
         for (std::size_t w : widths) EXPECT_EQ(w, widths[0]) << tracers.size() << " tracers";
     }
 }

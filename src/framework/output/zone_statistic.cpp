@@ -103,6 +103,13 @@ ZoneStatistic::~ZoneStatistic() {
     if (active_ && !table_.failed()) {
         try {
             flushRows();
+            // The run ended inside an interval: a row of its steps would
+            // stand for the whole interval, so none is written, and the log
+            // says which steps are in no row.
+            if (stepCounter_ > 0)
+                writeEntry(diagnostics_, "WARNING: the run ends before the end of its interval of ", interval_,
+                           " steps: the last row of the statistics table ", table_.fileName(), " is not written, ",
+                           stepCounter_, " steps of it were summed");
         } catch (int) {
             // Reported by its FATAL entry; a destructor cannot end the run.
         }

@@ -411,3 +411,55 @@ TEST(StatisticFileRecords, RegisterInTheFirstFreeRecord) {
     EXPECT_FALSE(records[0].isFree());
     EXPECT_EQ(firstFreeStatisticFileRecord(records.data(), 3), 1);
 }
+
+// A run that ends inside an interval leaves its last steps in no row; the
+// log says so, as for the sums of a grid over an unfinished period: 72
+// hourly steps with an interval of 7 leave 2 steps, with 8 none.
+TEST(ZoneStatistic, RunEndingInsideAnIntervalIsNamed) {
+    struct Case {
+        const char* what;
+        int statcode;
+        int steps;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"interval 7, 72 steps", 2007, 72,
+         "the run ends before the end of its interval of 7 steps: the last row of "
+         "the statistics table <file> is not written, 2 steps of it were summed"},
+        {"interval 8, 72 steps", 2008, 72, nullptr},
+        {"interval 1", 1001, 5, nullptr},
+        {"catchment sum, interval 2, 3 steps", 3002, 3,
+         "the run ends before the end of its interval of 2 steps: the last row of the statistics table <file> is "
+         "not written, 1 steps of it were summed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvo_test::TempDir dir;
+        ZoneFixture zones;
+        CapturedDiagnostics diag;
+        std::string name = dir.file("s.txt");
+        int rows = 0;
+        {
+            ZoneStatistic statistic(diag.stream(), nullptr, 0, 0, zones.table, 3, c.statcode, 3, name, "", 0, nullptr);
+            statistic.writeHeader("temperature", "meteo", nullptr, 0);
+            for (int t = 1; t <= c.steps; ++t) {
+                statistic.resetStep();
+                statistic.addCell(1, 1, 1, 1.0, 1.0);
+                statistic.endStep(StepDate{2020, 1, 1 + (t - 1) / 24, (t - 1) % 24 + 1});
+            }
+            rows = c.steps / (c.statcode % 1000);
+        }
+        EXPECT_EQ(korvo_test::splitLines(korvo_test::readFile(name)).size(), 3u + static_cast<std::size_t>(rows));
+        std::vector<std::string> warnings;
+        for (const std::string& entry : diag.entries(2))
+            if (entry.find("the run ends before") != std::string::npos) warnings.push_back(entry);
+        if (!c.warning) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        std::string expected = c.warning;
+        expected.replace(expected.find("<file>"), 6, name);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(expected), std::string::npos) << warnings[0];
+    }
+}
