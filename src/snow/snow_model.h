@@ -95,9 +95,9 @@ public:
     void freeTracers() override;
 
     // One call of the cell kernel on the storages of `state` with the
-    // forcing of cell (row, column): the potential melt [mm] x a.
-    virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, bool applyDeposition,
-                                   SnowCellState& state);
+    // forcing of cell (row, column): the potential melt [mm] x a. The
+    // precipitation input is left as it fell (addDepositionToPrecipitation).
+    virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, SnowCellState& state);
     virtual void computeSnowStep(StepDate date);
     virtual void finishSnowStep(StepDate date);
     virtual void flushStatistics();
@@ -305,6 +305,9 @@ private:
     // The snow the forest canopy unloaded in the step [mm over the canopy's
     // part of the cell, the glacier-free part], 0 without a snow canopy.
     double canopyUnloadAt(int r, int c) const;
+    // Raises the precipitation input of the cell by the snow the wind
+    // deposited in the step [mm over the cell].
+    void addDepositionToPrecipitation(int r, int c, double deposited);
     // Firn, else ice melt of the glacier part once its snow has gone; the
     // snow melt of the step Mg [mm] is taken off.
     void meltFirnOrIce(int r, int c, double T, double Mg);

@@ -262,26 +262,28 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
         onGlacier.surfaceTemperature = glacierState.surfTempOnGlacier[r][c];
         onGlacier.sublimation = glaciers.evaporationOnGlacier[r][c];
     }
-    double snowfall = 0.0, rainfall = 0.0;
+    double snowfall = 0.0, rainfall = 0.0, deposited = 0.0;
     double freeSublimated = 0.0, glacierSublimated = 0.0;  // [mm over the part]
-    const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
-        freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
+    const auto bothParts = [&](double temperatureOfPart, double a) {
+        freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, s);
         freeSublimated += s.sublimated;
         onGlacier.snowfall = s.precipitationSnowfall;
         onGlacier.rainfall = s.rainfall;
-        onGlacierMelt += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
+        onGlacierMelt += computeCellSnow(r, c, temperatureOfPart, a, true, onGlacier);
         glacierSublimated += onGlacier.sublimated;
         snowfall += a * s.precipitationSnowfall;
         rainfall += a * s.rainfall;
+        deposited += a * s.deposited;  // on both parts alike: a depth over the cell
     };
     if (timeStepMinutes <= 720.0) {
-        bothParts(T, 1.0, true);
+        bothParts(T, 1.0);
     } else {
-        bothParts(grids.temperatureNight[r][c], sun.nightShare, true);
-        bothParts(T, sun.daylightShare, false);
+        bothParts(grids.temperatureNight[r][c], sun.nightShare);
+        bothParts(T, sun.daylightShare);
     }
     grids.snowfall[r][c] = snowfall;
     grids.rainfall[r][c] = rainfall;
+    addDepositionToPrecipitation(r, c, deposited);
     glacierState.solidOnGlacier[r][c] = onGlacier.solid;
     glacierState.liquidOnGlacier[r][c] = onGlacier.liquid;
     if (energy) {
