@@ -213,9 +213,10 @@ void Interception::computeCell(int row, int col, int zone) {
         // storages still hold reach the ground.
         grids_.throughfall[0][row][col] = input + state_.storage[0][row][col];
         // No canopy unloads snow onto the snow model's free part, which has
-        // no area left.
+        // no area left, and none sublimates: the canopy step does not run.
         if (parameters_->snowCanopy)
-            grids_.canopy[kUnloadSolid][row][col] = grids_.canopy[kUnloadLiquid][row][col] = 0.0;
+            grids_.canopy[kUnloadSolid][row][col] = grids_.canopy[kUnloadLiquid][row][col] =
+                grids_.canopy[kSublimation][row][col] = 0.0;
         for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
             const std::size_t l = static_cast<std::size_t>(layer);
             state_.storage[l][row][col] = grids_.evaporation[l][row][col] = 0.0;

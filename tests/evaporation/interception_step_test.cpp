@@ -180,6 +180,27 @@ TEST(InterceptionStep, GlacierisedShareOfACell) {
         EXPECT_DOUBLE_EQ(m.value(grid, 1), 0.0) << grid;
 }
 
+// A cell that became all glacier has no canopy any more: what its canopy
+// sublimated on the step before is no sublimation of this step.
+TEST(InterceptionStep, NoCanopySublimationOnACellAllGlacier) {
+    InterceptionModel m;
+    m.add("leaf_area_index1", 4.0);
+    m.add("GlacierizedCells", 0.0);
+    m.add("temperature", -8.0);
+    m.add("AspectCorrectedGlobalRadiation", 150.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interception->setSnowThresholds(0.5, 1.0);
+    m.add("precipitation", 8.0);
+    m.interceptionStep(24, 1, 1);
+    m.add("precipitation", 0.0);
+    m.interceptionStep(24, 2, 1);
+    ASSERT_GT(m.value("Snow_canopy_sublim", 1), 0.0);
+    m.at("GlacierizedCells", 1) = 1.0;
+    m.interceptionStep(24, 3, 1);
+    EXPECT_EQ(m.value("Snow_canopy_sublim", 1), 0.0);
+    EXPECT_GT(m.value("Snow_canopy_sublim", 2), 0.0);
+}
+
 // Outside the catchment the fluxes are nodata.
 TEST(InterceptionStep, CellOutsideTheCatchment) {
     InterceptionModel m;
