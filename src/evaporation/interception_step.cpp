@@ -13,6 +13,7 @@
 #include "evaporation/interception_layer.h"
 #include "evaporation/snow_canopy_record.h"
 #include "framework/hydrology/glacier_subbasins.h"
+#include "framework/hydrology/snow_fraction.h"
 
 using namespace interception_canopy;
 
@@ -160,7 +161,7 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
         r.snow.a = grids_.canopy[kAlbedo][row][col];
         r.snow.I0 = grids_.canopy[kLoad][row][col];
         r.snow.age = grids_.canopy[kAge][row][col];
-        const double f = snowFraction(t, T0R_, transzone_);
+        const double f = snowFractionAt(t, T0R_, transzone_);
         r.water.Sf = f * input;
         r.water.Rf = (1.0 - f) * input;
         const double albedoBefore = r.snow.a;

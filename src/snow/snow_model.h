@@ -42,6 +42,7 @@
 #define KORVO_SNOW_SNOW_MODEL_H
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -320,6 +321,9 @@ private:
     void addDynamicGlacierStatistics(std::size_t k, int r, int c);
     void routeGlacierOutflow();
     void countGlacierAreas();
+    void sumGlacierAreas(const std::function<double(int, int)>& glacierizedShare);
+    // The cell's area relative to the model grid's cells [-], 1 without one.
+    double relativeCellArea(int r, int c) const;
     void evaluateGlacierMassBalance();
     // The firn shift and new glacier of the evaluation, cell by cell.
     void moveSnowAtEvaluation();

@@ -188,30 +188,11 @@ bool SnowModel::glacierCellOfSubbasin(int r, int c) const {
            HeldRow(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata)[c] > 0.0;
 }
 
-// Glacierized and glacier-free area of each subbasin [relative cell areas];
-// a subbasin with glacier area is a glacier subbasin from then on.
+// Glacierized and glacier-free area of each subbasin [relative cell areas]
+// by the glacierized fractions.
 void SnowModel::countGlacierAreas() {
-    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
-    SnowState& s = state_;
-    s.glacierArea.assign(n, 0.0);
-    s.glacierFreeArea.assign(n, 0.0);
-    for (int r = 1; r <= services.run.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata);
-        for (int c = 1; c <= services.run.ncols; ++c) {
-            if (!(subbasins[c] > services.run.nodata)) continue;
-            const int z = subbasinAt(r, c);
-            if (z <= 0) continue;
-            const double w =
-                services.run.zoneTables.relCellArea && services.run.zoneTables.relCellArea[r][c] > services.run.nodata
-                    ? services.run.zoneTables.relCellArea[r][c]
-                    : 1.0;
-            const double g = clipFraction(glacier[c]);
-            s.glacierArea[static_cast<std::size_t>(z)] += w * g;
-            s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
-            if (g > 0.0) s.glacierSubbasin[static_cast<std::size_t>(z)] = 1;
-        }
-    }
+    const Grid glacier = grids_.glaciers.glacier;
+    sumGlacierAreas([&](int r, int c) { return clipFraction(glacier[r][c]); });
 }
 
 // A partly glacierized cell: rain and snow fall on both parts; each snow
@@ -559,8 +540,8 @@ double SnowModel::keepInterceptionWater(int r, int c, double g0, double g1) {
         if (counted) left += (1.0 - g0) * depth;
         depth = 0.0;
     };
-    // Layer 0 holds the sum of the layers: its water is counted once.
-    for (std::size_t l = 0; l < grids_.interceptionStorage.size(); ++l) keep(grids_.interceptionStorage[l], l == 0);
-    keep(grids_.canopyLoad, true);
+    // The shares of a store hold no water of their own: counted once.
+    for (Grid store : grids_.interceptionStores.water) keep(store, true);
+    for (Grid share : grids_.interceptionStores.shares) keep(share, false);
     return left;
 }

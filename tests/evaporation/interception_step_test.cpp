@@ -20,9 +20,17 @@ constexpr double N = -9999.0;
 
 // Cell input and the water it leaves: throughfall, evaporation and the
 // change of storage add up to the input (per unit of the vegetated share).
+// The water on the vegetation of a cell [mm], in the stores the
+// interception names (InterceptionStores).
+double heldWater(InterceptionModel& m, int col) {
+    double held = 0.0;
+    for (Grid store : m.interception->stores().water) held += store[1][col];
+    return held;
+}
+
 void expectBalance(InterceptionModel& m, int col, double input, double storageBefore) {
-    const double out = m.value("throughfall0", col) + m.value("interception_evaporation0", col) +
-                       m.value("interception_storage0", col) - storageBefore;
+    const double out =
+        m.value("throughfall0", col) + m.value("interception_evaporation0", col) + heldWater(m, col) - storageBefore;
     EXPECT_NEAR(out, input, 1e-12) << "column " << col;
 }
 
