@@ -401,6 +401,15 @@ void Interception::flushStatistics() {
 
 int Interception::getInterceptionMethod() { return moduleSwitch > 0 ? parameters_->method : 0; }
 
+InterceptionStores Interception::stores() const {
+    InterceptionStores stores;
+    if (moduleSwitch == 0 || state_.storage.empty()) return stores;
+    stores.water.push_back(state_.storage[0]);
+    if (parameters_->snowCanopy) stores.water.push_back(grids_.canopy[interception_canopy::kLoad]);
+    stores.shares.assign(state_.storage.begin() + 1, state_.storage.end());
+    return stores;
+}
+
 void Interception::setSnowThresholds(double rainSnowThreshold, double transitionZone) {
     T0R_ = rainSnowThreshold;
     transzone_ = transitionZone;

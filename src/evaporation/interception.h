@@ -30,6 +30,7 @@
 #include "framework/grids/grid.h"
 #include "framework/grids/model_cells.h"
 #include "framework/output/submodel_statistic.h"
+#include "framework/run/application_parts.h"
 #include "framework/run/calendar.h"
 #include "framework/run/owned_grid.h"
 #include "framework/run/submodel.h"
@@ -68,6 +69,10 @@ public:
     // The snow model's rain/snow threshold T0R [degC] and the half-width of
     // its transition [K].
     void setSnowThresholds(double rainSnowThreshold, double transitionZone);
+    // Every store of water on the vegetation of a cell [mm]: the storage of
+    // the whole cell (layer 0) and the canopy's snow load hold the water,
+    // the storages of the layers 1..N its shares. None while switched off.
+    InterceptionStores stores() const;
 
     // What the model keeps, reads and writes: its parameters (fixed after
     // the set-up), its state (what the run carries from step to step) and

@@ -16,6 +16,7 @@ public:
     void setSnowThresholds(double rainSnowThreshold, double transitionZone) override {
         object_->setSnowThresholds(rainSnowThreshold, transitionZone);
     }
+    InterceptionStores getStores() override { return object_->stores(); }
     void timeStep(StepDate date) override { object_->timeStep(date); }
     void flushStatistics() override { object_->flushStatistics(); }
 };

@@ -13,6 +13,7 @@
 #include "evaporation/interception_layer.h"
 #include "evaporation/snow_canopy_record.h"
 #include "framework/hydrology/glacier_subbasins.h"
+#include "framework/hydrology/snow_fraction.h"
 
 using namespace interception_canopy;
 
@@ -160,7 +161,7 @@ double Interception::canopyPart(int row, int col, int zone, double weight, doubl
         r.snow.a = grids_.canopy[kAlbedo][row][col];
         r.snow.I0 = grids_.canopy[kLoad][row][col];
         r.snow.age = grids_.canopy[kAge][row][col];
-        const double f = snowFraction(t, T0R_, transzone_);
+        const double f = snowFractionAt(t, T0R_, transzone_);
         r.water.Sf = f * input;
         r.water.Rf = (1.0 - f) * input;
         const double albedoBefore = r.snow.a;
@@ -213,9 +214,10 @@ void Interception::computeCell(int row, int col, int zone) {
         // storages still hold reach the ground.
         grids_.throughfall[0][row][col] = input + state_.storage[0][row][col];
         // No canopy unloads snow onto the snow model's free part, which has
-        // no area left.
+        // no area left, and none sublimates: the canopy step does not run.
         if (parameters_->snowCanopy)
-            grids_.canopy[kUnloadSolid][row][col] = grids_.canopy[kUnloadLiquid][row][col] = 0.0;
+            grids_.canopy[kUnloadSolid][row][col] = grids_.canopy[kUnloadLiquid][row][col] =
+                grids_.canopy[kSublimation][row][col] = 0.0;
         for (int layer = 0; layer <= parameters_->layerCount; ++layer) {
             const std::size_t l = static_cast<std::size_t>(layer);
             state_.storage[l][row][col] = grids_.evaporation[l][row][col] = 0.0;

@@ -40,12 +40,6 @@ double computeIncomingLongwave(double T, double rh, double P, double n) {
     return (0.61 + 0.05 * std::sqrt(e)) * kStefanBoltzmann * fourth(T) * (1.0 + k * n * n);
 }
 
-double snowFraction(double t, double T0R, double transzone) {
-    if (t > T0R + transzone) return 0.0;
-    if (t <= T0R - transzone) return 1.0;
-    return (T0R + transzone - t) / (2.0 * transzone);
-}
-
 bool SnowCanopyRecord::computeSnowInterception() {
     // Fresh snow brightens the canopy snow, which then darkens with age,
     // faster when it melts.

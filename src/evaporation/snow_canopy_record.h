@@ -94,8 +94,5 @@ double computeVapourPressure(double T, double rh);
 // Long-wave radiation from the sky [W/m2] at T [K], rh [%], precipitation P
 // and cloudiness n.
 double computeIncomingLongwave(double T, double rh, double P, double n);
-// Share of snow in the precipitation at temperature t [degC] with the
-// rain/snow threshold T0R and the half-width of the transition [K].
-double snowFraction(double t, double T0R, double transzone);
 
 #endif

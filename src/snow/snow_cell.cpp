@@ -199,25 +199,16 @@ double iceSaturationPressure(double t) { return magnusPressure(magnus::kIceSnowC
 
 double waterSaturationPressure(double t) { return magnusPressure(magnus::kWaterSnowCover, t); }
 
-double snowFractionAt(double T, double T0R, double transzone) {
-    if (T > T0R + transzone) return 0.0;
-    if (T <= T0R - transzone) return 1.0;
-    return (T0R + transzone - T) / (2.0 * transzone);
-}
-
-double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, double T, double a, bool keepPartition,
-                            SnowCellState& s) {
+double computeCellSnowCover(const SnowCellParameters& p, const SnowCellForcing& f, double T, double a,
+                            bool keepPartition, SnowCellState& s) {
     const int m = p.method;
     s.sublimated = 0.0;
     if (!keepPartition) {
         s.snowFraction = f.lakeWithWater ? 0.0 : snowFractionAt(T, p.T0R, p.transzone);
         s.snowfall = s.snowFraction * f.precipitation;
         s.rainfall = (1.0 - s.snowFraction) * f.precipitation;
-        if (isDepositionMethod(m) && f.applyDeposition) {
-            const double deposited = s.snowfall * f.depositionIndex;
-            f.precipitation += deposited;
-            s.snowfall += deposited;
-        }
+        s.deposited = isDepositionMethod(m) ? s.snowfall * f.depositionIndex : 0.0;
+        s.snowfall += s.deposited;
         s.precipitationSnowfall = s.snowfall;
         s.snowfall += f.extraSnow;
     }

@@ -15,6 +15,8 @@
 #ifndef KORVO_SNOW_SNOW_CELL_H
 #define KORVO_SNOW_SNOW_CELL_H
 
+#include "framework/hydrology/snow_fraction.h"
+
 // How a snow method computes the melt: the one table of the method numbers
 // of each kind.
 enum class MeltKind {
@@ -85,7 +87,7 @@ struct SnowCellParameters {
 // What the call reads of the cell besides the storages. Values of grids the
 // model does not have stay at their defaults.
 struct SnowCellForcing {
-    double precipitation = 0.0;    // P [mm/step]; deposition raises it (applyDeposition)
+    double precipitation = 0.0;    // P [mm/step] as it fell, before any deposition
     double wind = 0.0;             // u [m/s]
     double humidity = 0.0;         // rh [1/1]
     double globalRadiation = 0.0;  // Rg; x 60 / dt gives [W/m2]
@@ -103,7 +105,6 @@ struct SnowCellForcing {
     double canopyLongwave = 0.0;  // [W/m2]
     bool hasSurfaceTemperature = false;
     double surfaceTemperature = 0.0;  // [degC] or [K] (values of 100 and more are K)
-    bool applyDeposition = true;      // false in the second part of a split step
 };
 
 struct SnowCellState {
@@ -120,18 +121,19 @@ struct SnowCellState {
     // canopy's unloaded snow not) [mm/step]: what the glacier part of a
     // cell receives, which has no canopy above it.
     double precipitationSnowfall = 0.0;
-    double rainfall = 0.0;    // [mm/step]
+    double rainfall = 0.0;  // [mm/step]
+    // The snow the wind deposited on the snowfall of the call [mm/step]:
+    // DI x the snowfall of P, included in `snowfall`. Each part of a split
+    // step deposits on its own snowfall; rain is never raised.
+    double deposited = 0.0;
     double sublimated = 0.0;  // [mm] taken off (negative: added) by this call
 };
 
 // One call: partition (unless keepPartition: the snowfall and rainfall of
 // `state` are used), accumulation with weight a and the potential melt [mm]
 // of the call (already x a); 0 when nothing melts.
-double computeCellSnowCover(const SnowCellParameters& p, SnowCellForcing& f, double T, double a, bool keepPartition,
-                            SnowCellState& s);
-
-// Fraction of precipitation that falls as snow at T [degC].
-double snowFractionAt(double T, double T0R, double transzone);
+double computeCellSnowCover(const SnowCellParameters& p, const SnowCellForcing& f, double T, double a,
+                            bool keepPartition, SnowCellState& s);
 
 // Melt M [mm] moves from solid to liquid (at most the solid storage); the
 // liquid above the holding capacity CWH x solid flows out. Returns the outflow.

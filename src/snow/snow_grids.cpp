@@ -84,10 +84,6 @@ void SnowGrids::lookUpStepInputs(PartServices& services, int method, bool interc
         interceptionFirst ? firstOf(services, "throughfall0", "precipitation") : required(services, "precipitation");
     canopyUnload = optional(services, "Snow_canopy_unload_solid");
     canopyLongwave = optional(services, "Snow_canopy_IR_radiation");
-    canopyLoad = optional(services, "Snow_canopy_load");
-    interceptionStorage.clear();
-    for (Grid layer; (layer = optional(services, "interception_storage" + std::to_string(interceptionStorage.size())));)
-        interceptionStorage.push_back(layer);
     if (usesWind(method)) wind = firstOf(services, "Snow_canopy_wind", "wind_speed");
     if (isEnergyBalanceMethod(method)) {
         humidity = firstOf(services, "Snow_canopy_rh", "air_humidity");

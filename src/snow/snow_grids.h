@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/grids/grid.h"
+#include "framework/run/application_parts.h"
 #include "framework/run/owned_grid.h"
 
 class PartServices;
@@ -103,12 +104,11 @@ struct SnowGrids {
     // Of the interception's snow canopy where registered: "Snow_canopy_unload_solid"
     // [mm/step] and "Snow_canopy_IR_radiation" [W/m2], read.
     Grid canopyUnload = nullptr, canopyLongwave = nullptr;
-    // The interception's stores of the glacier-free part of a cell where
-    // registered, depths over that part [mm]: "interception_storage0".. (the
-    // layers, 0 their sum) and "Snow_canopy_load". Rewritten where the
-    // yearly glacier evaluation changes the part, so that their water stays.
-    std::vector<Grid> interceptionStorage;
-    Grid canopyLoad = nullptr;
+    // The interception's stores of the glacier-free part of a cell, as the
+    // interception hands them over in the connect stage (none without it),
+    // depths over that part [mm]. Rewritten where the glacier evaluation
+    // changes a cell's fraction, so that their water stays.
+    InterceptionStores interceptionStores;
     // Radiation correction factor of the exposure correction [-], read; set by
     // the run (setRadiationCorrectionGrid).
     Grid radiationCorrection = nullptr;

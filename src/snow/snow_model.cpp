@@ -362,10 +362,7 @@ void SnowModel::buildCellTables() {
                 : 0;
         cellZone_.push_back(zone);
         cellSubbasin_.push_back(subbasinAt(r, c));
-        cellWeight_.push_back(services.run.zoneTables.relCellArea &&
-                                      services.run.zoneTables.relCellArea[r][c] > services.run.nodata
-                                  ? services.run.zoneTables.relCellArea[r][c]
-                                  : 1.0);
+        cellWeight_.push_back(relativeCellArea(r, c));
         cellGlacier_.push_back(glacier && glacier[r][c] > services.run.nodata ? 1 : 0);
     });
     glacierSnowMelt_.assign(cellZone_.size(), 0.0);
@@ -453,6 +450,7 @@ int SnowModel::getSnowMethod() { return isOn() ? parameters_->method() : 0; }
 void SnowModel::connect(const PartConnections& connections) {
     setRadiationCorrectionGrid(connections.radiationCorrection);
     bindInputGrids(connections.interceptionFirst);
+    grids_.interceptionStores = connections.interceptionStores;
 }
 
 std::vector<Grid> SnowModel::gridsUsedInSteps() {

@@ -42,6 +42,7 @@
 #define KORVO_SNOW_SNOW_MODEL_H
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -96,9 +97,9 @@ public:
     void freeTracers() override;
 
     // One call of the cell kernel on the storages of `state` with the
-    // forcing of cell (row, column): the potential melt [mm] x a.
-    virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, bool applyDeposition,
-                                   SnowCellState& state);
+    // forcing of cell (row, column): the potential melt [mm] x a. The
+    // precipitation input is left as it fell (addDepositionToPrecipitation).
+    virtual double computeCellSnow(int row, int column, double T, double a, bool keepPartition, SnowCellState& state);
     virtual void computeSnowStep(StepDate date);
     virtual void finishSnowStep(StepDate date);
     virtual void flushStatistics();
@@ -305,6 +306,9 @@ private:
     // The snow the forest canopy unloaded in the step [mm over the canopy's
     // part of the cell, the glacier-free part], 0 without a snow canopy.
     double canopyUnloadAt(int r, int c) const;
+    // Raises the precipitation input of the cell by the snow the wind
+    // deposited in the step [mm over the cell].
+    void addDepositionToPrecipitation(int r, int c, double deposited);
     // Firn, else ice melt of the glacier part once its snow has gone; the
     // snow melt of the step Mg [mm] is taken off.
     void meltFirnOrIce(int r, int c, double T, double Mg);
@@ -317,6 +321,9 @@ private:
     void addDynamicGlacierStatistics(std::size_t k, int r, int c);
     void routeGlacierOutflow();
     void countGlacierAreas();
+    void sumGlacierAreas(const std::function<double(int, int)>& glacierizedShare);
+    // The cell's area relative to the model grid's cells [-], 1 without one.
+    double relativeCellArea(int r, int c) const;
     void evaluateGlacierMassBalance();
     // The firn shift and new glacier of the evaluation, cell by cell.
     void moveSnowAtEvaluation();

@@ -188,30 +188,11 @@ bool SnowModel::glacierCellOfSubbasin(int r, int c) const {
            HeldRow(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata)[c] > 0.0;
 }
 
-// Glacierized and glacier-free area of each subbasin [relative cell areas];
-// a subbasin with glacier area is a glacier subbasin from then on.
+// Glacierized and glacier-free area of each subbasin [relative cell areas]
+// by the glacierized fractions.
 void SnowModel::countGlacierAreas() {
-    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
-    SnowState& s = state_;
-    s.glacierArea.assign(n, 0.0);
-    s.glacierFreeArea.assign(n, 0.0);
-    for (int r = 1; r <= services.run.nrows; ++r) {
-        const HeldRow subbasins(grids_.subbasinCodes, r, services.run.ncols, services.run.nodata);
-        const HeldRow glacier(grids_.glaciers.glacier, r, services.run.ncols, services.run.nodata);
-        for (int c = 1; c <= services.run.ncols; ++c) {
-            if (!(subbasins[c] > services.run.nodata)) continue;
-            const int z = subbasinAt(r, c);
-            if (z <= 0) continue;
-            const double w =
-                services.run.zoneTables.relCellArea && services.run.zoneTables.relCellArea[r][c] > services.run.nodata
-                    ? services.run.zoneTables.relCellArea[r][c]
-                    : 1.0;
-            const double g = clipFraction(glacier[c]);
-            s.glacierArea[static_cast<std::size_t>(z)] += w * g;
-            s.glacierFreeArea[static_cast<std::size_t>(z)] += w * (1.0 - g);
-            if (g > 0.0) s.glacierSubbasin[static_cast<std::size_t>(z)] = 1;
-        }
-    }
+    const Grid glacier = grids_.glaciers.glacier;
+    sumGlacierAreas([&](int r, int c) { return clipFraction(glacier[r][c]); });
 }
 
 // A partly glacierized cell: rain and snow fall on both parts; each snow
@@ -262,26 +243,28 @@ void SnowModel::stepSnowCoversBySnowMethod(std::size_t k, int r, int c, double T
         onGlacier.surfaceTemperature = glacierState.surfTempOnGlacier[r][c];
         onGlacier.sublimation = glaciers.evaporationOnGlacier[r][c];
     }
-    double snowfall = 0.0, rainfall = 0.0;
+    double snowfall = 0.0, rainfall = 0.0, deposited = 0.0;
     double freeSublimated = 0.0, glacierSublimated = 0.0;  // [mm over the part]
-    const auto bothParts = [&](double temperatureOfPart, double a, bool deposition) {
-        freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, deposition, s);
+    const auto bothParts = [&](double temperatureOfPart, double a) {
+        freeMelt += computeCellSnow(r, c, temperatureOfPart, a, false, s);
         freeSublimated += s.sublimated;
         onGlacier.snowfall = s.precipitationSnowfall;
         onGlacier.rainfall = s.rainfall;
-        onGlacierMelt += computeCellSnow(r, c, temperatureOfPart, a, true, false, onGlacier);
+        onGlacierMelt += computeCellSnow(r, c, temperatureOfPart, a, true, onGlacier);
         glacierSublimated += onGlacier.sublimated;
         snowfall += a * s.precipitationSnowfall;
         rainfall += a * s.rainfall;
+        deposited += a * s.deposited;  // on both parts alike: a depth over the cell
     };
     if (timeStepMinutes <= 720.0) {
-        bothParts(T, 1.0, true);
+        bothParts(T, 1.0);
     } else {
-        bothParts(grids.temperatureNight[r][c], sun.nightShare, true);
-        bothParts(T, sun.daylightShare, false);
+        bothParts(grids.temperatureNight[r][c], sun.nightShare);
+        bothParts(T, sun.daylightShare);
     }
     grids.snowfall[r][c] = snowfall;
     grids.rainfall[r][c] = rainfall;
+    addDepositionToPrecipitation(r, c, deposited);
     glacierState.solidOnGlacier[r][c] = onGlacier.solid;
     glacierState.liquidOnGlacier[r][c] = onGlacier.liquid;
     if (energy) {
@@ -557,8 +540,8 @@ double SnowModel::keepInterceptionWater(int r, int c, double g0, double g1) {
         if (counted) left += (1.0 - g0) * depth;
         depth = 0.0;
     };
-    // Layer 0 holds the sum of the layers: its water is counted once.
-    for (std::size_t l = 0; l < grids_.interceptionStorage.size(); ++l) keep(grids_.interceptionStorage[l], l == 0);
-    keep(grids_.canopyLoad, true);
+    // The shares of a store hold no water of their own: counted once.
+    for (Grid store : grids_.interceptionStores.water) keep(store, true);
+    for (Grid share : grids_.interceptionStores.shares) keep(share, false);
     return left;
 }

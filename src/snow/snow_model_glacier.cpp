@@ -2,6 +2,7 @@
 // model set-up.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
@@ -127,31 +128,42 @@ void SnowModel::createGlacierStatistics(bool dynamic, StatisticFileRecord* recor
 }
 
 // Glacier subbasins with their glacierized and glacier-free areas (relative
-// cell areas): of static glaciers by the test the soil model uses too.
+// cell areas): of static glaciers by the test the soil model uses too, all
+// of a glacier cell glacierized.
 void SnowModel::setUpGlacierSubbasins(bool dynamic) {
-    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
-    SnowState& s = state_;
+    state_.glacierSubbasin.assign(static_cast<std::size_t>(subbasins_.count) + 1, 0);
     if (dynamic) {
-        s.glacierSubbasin.assign(n, 0);
         countGlacierAreas();
         return;
     }
     const Grid glacier = grids_.glaciers.glacier;
-    ModelCells all(services.run, nullptr);
-    s.glacierSubbasin = ::findGlacierSubbasins(
-        all, [&](int r, int col) { return subbasinAt(r, col); }, subbasins_.count, glacier, services.run.nodata);
+    sumGlacierAreas([&](int r, int c) { return isGlacierCell(glacier, r, c, services.run.nodata) ? 1.0 : 0.0; });
+}
+
+// Every cell of the catchment in a subbasin adds its relative area times its
+// glacierized share (0..1) to its subbasin's glacier area and times the rest
+// to its glacier-free area; a subbasin with glacier area is a glacier
+// subbasin from then on.
+void SnowModel::sumGlacierAreas(const std::function<double(int, int)>& glacierizedShare) {
+    const std::size_t n = static_cast<std::size_t>(subbasins_.count) + 1;
+    SnowState& s = state_;
     s.glacierArea.assign(n, 0.0);
     s.glacierFreeArea.assign(n, 0.0);
-    all.forEach([&](int r, int col) {
-        const int z = subbasinAt(r, col);
+    ModelCells(services.run, nullptr).forEach([&](int r, int c) {
+        const int z = subbasinAt(r, c);
         if (z <= 0) return;
-        const double w =
-            services.run.zoneTables.relCellArea && services.run.zoneTables.relCellArea[r][col] > services.run.nodata
-                ? services.run.zoneTables.relCellArea[r][col]
-                : 1.0;
-        (isGlacierCell(glacier, r, col, services.run.nodata) ? s.glacierArea
-                                                             : s.glacierFreeArea)[static_cast<std::size_t>(z)] += w;
+        const std::size_t i = static_cast<std::size_t>(z);
+        const double w = relativeCellArea(r, c);
+        const double g = glacierizedShare(r, c);
+        s.glacierArea[i] += w * g;
+        s.glacierFreeArea[i] += w * (1.0 - g);
+        if (g > 0.0) s.glacierSubbasin[i] = 1;
     });
+}
+
+double SnowModel::relativeCellArea(int r, int c) const {
+    const Grid area = services.run.zoneTables.relCellArea;
+    return area && area[r][c] > services.run.nodata ? area[r][c] : 1.0;
 }
 
 // The static glacier grid holds 1 (ice), 2 (firn) or nodata in the

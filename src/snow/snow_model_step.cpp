@@ -16,8 +16,7 @@ constexpr double kSnowCoverLimit = 5.0;        // [mm] snow days, snow age, albe
 
 }  // namespace
 
-double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPartition, bool applyDeposition,
-                                  SnowCellState& state) {
+double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPartition, SnowCellState& state) {
     const SnowParameters& p = *parameters_;
     const SnowGrids& g = grids_;
     SnowCellForcing f;
@@ -47,11 +46,15 @@ double SnowModel::computeCellSnow(int r, int c, double T, double a, bool keepPar
         f.hasSurfaceTemperature = true;
         f.surfaceTemperature = g.surfaceTemperatureInput[r][c];
     }
-    f.applyDeposition = applyDeposition;
-    const double melt = computeCellSnowCover(p.cell, f, T, a, keepPartition, state);
-    // The deposited snow stays in the precipitation input, scaled once a step.
-    if (f.precipitation != g.precipitation[r][c]) g.precipitation[r][c] = f.precipitation;
-    return melt;
+    return computeCellSnowCover(p.cell, f, T, a, keepPartition, state);
+}
+
+// The snow the wind deposited in the step [mm over the cell] joins the
+// precipitation input, so that the parts after the snow model and the water
+// balance see it as water that reached the cell. Raised once, after every
+// part of the step has split the precipitation as it fell.
+void SnowModel::addDepositionToPrecipitation(int r, int c, double deposited) {
+    if (deposited != 0.0) grids_.precipitation[r][c] += deposited;
 }
 
 double SnowModel::canopyUnloadAt(int r, int c) const {
@@ -186,25 +189,30 @@ void SnowModel::stepGlacierFreeCell(std::size_t k, int r, int c, double T, SnowC
     const bool energy = parameters_->energyBalance();
     if (energy) loadSnowTemperatures(r, c, s);
     double melt;
-    double snowfall, rainfall;
+    double snowfall, rainfall, deposited;
     if (timeStepMinutes <= 720.0) {
-        melt = computeCellSnow(r, c, T, 1.0, false, true, s);
+        melt = computeCellSnow(r, c, T, 1.0, false, s);
         snowfall = s.snowfall;
         rainfall = s.rainfall;
+        deposited = s.deposited;
         sublimated_[k] = s.sublimated;
     } else {
-        // A long step in a night and a day part, each weighted by its share.
-        melt = computeCellSnow(r, c, g.temperatureNight[r][c], sun.nightShare, false, true, s);
+        // A long step in a night and a day part, each weighted by its share;
+        // each splits the step's precipitation as it fell.
+        melt = computeCellSnow(r, c, g.temperatureNight[r][c], sun.nightShare, false, s);
         snowfall = sun.nightShare * s.snowfall;
         rainfall = sun.nightShare * s.rainfall;
+        deposited = sun.nightShare * s.deposited;
         sublimated_[k] = s.sublimated;
-        melt += computeCellSnow(r, c, T, sun.daylightShare, false, false, s);
+        melt += computeCellSnow(r, c, T, sun.daylightShare, false, s);
         snowfall += sun.daylightShare * s.snowfall;
         rainfall += sun.daylightShare * s.rainfall;
+        deposited += sun.daylightShare * s.deposited;
         sublimated_[k] += s.sublimated;
     }
     g.snowfall[r][c] = snowfall;
     g.rainfall[r][c] = rainfall;
+    addDepositionToPrecipitation(r, c, deposited);
     if (energy) storeSnowTemperatures(r, c, s, sublimated_[k]);
     const bool melting = std::min(melt, s.solid) > 0.0;
     const double out = meltAndDrainSnow(melt, parameters_->CWH, s.solid, s.liquid);

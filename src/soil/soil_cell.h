@@ -193,22 +193,29 @@ struct RootZoneCell {
 };
 
 // The root zone of a cell deepens or withdraws from depthBefore to
-// depthAfter [m]; its plant-available water nFK scales with the depth. A
-// deeper root zone takes in the soil below it with that soil's moisture;
-// where the soil below holds less than the root zone gains, the missing
-// capacity counts as saturated. Roots that withdraw leave their water below
-// them. The water SB x nFK + ISM x IFC stays the same unless the saturated
-// zone fills the missing capacity. Nothing moves without field capacity or
-// root zone, or where a storage holds nodata. True when the cell changed.
-inline bool shiftRootZone(RootZoneCell& c, double depthBefore, double depthAfter, double nodata) {
+// depthAfter [m]; its plant-available water nFK scales with the depth, down
+// to 0 for a root zone of no depth (a soil frozen to the surface) and back
+// up from there by the soil's capacity per metre of depth [mm/m]. A deeper
+// root zone takes in the soil below it with that soil's moisture; where the
+// soil below holds less than the root zone gains, the missing capacity
+// counts as saturated. Roots that withdraw leave their water below them.
+// The water SB x nFK + ISM x IFC stays the same unless the saturated zone
+// fills the missing capacity. Nothing moves without field capacity, for a
+// depth without data, or where a storage holds nodata. True when the cell
+// changed.
+inline bool shiftRootZone(RootZoneCell& c, double depthBefore, double depthAfter, double capacityPerMetre,
+                          double nodata) {
     const double g = c.nFK;  // of the old root zone [mm]
-    // A soil without field capacity has no water to move (and 0 / 0 must not
-    // enter the storages); nor does a cell without a root zone.
-    if (!(g > 0) || !(depthBefore > 0) || !(depthAfter > 0)) return false;
+    if (!(depthBefore >= 0) || !(depthAfter >= 0)) return false;
     // An unchanged root zone moves nothing (g x d / d can miss g in the last digit).
     if (depthAfter == depthBefore) return false;
-    const double h = g * depthAfter / depthBefore;  // of the new root zone [mm]
-    if (h == g) return false;
+    // A soil without field capacity has no water to move (and 0 / 0 must not
+    // enter the storages).
+    if (depthBefore > 0 && !(g > 0)) return false;
+    // Of the new root zone [mm]: from no depth the ratio of the depths is
+    // lost, and the soil's capacity per metre sets it.
+    const double h = depthBefore > 0 ? g * depthAfter / depthBefore : capacityPerMetre * depthAfter;
+    if (!(h >= 0) || h == g) return false;
     if (!(c.SB > nodata) || !(c.IFC > nodata) || !(c.ISM > nodata) || !(c.SSP > nodata)) return false;
     if (h > g) {
         // The roots reach into the soil below: its water joins the root zone.
@@ -227,7 +234,9 @@ inline bool shiftRootZone(RootZoneCell& c, double depthBefore, double depthAfter
         if (below > 0) c.ISM = ((g - h) * c.SB + c.IFC * c.ISM) / below;
         c.IFC += g - h;
     }
-    c.SSP = (c.SSP - 1.0) * g / h + 1.0;
+    // The share in contact with the saturated zone, of the new root zone;
+    // a root zone of no depth is all of it.
+    c.SSP = h > 0 ? (c.SSP - 1.0) * g / h + 1.0 : 1.0;
     c.SBold = c.SB;
     c.nFK = h;
     return true;

@@ -183,6 +183,8 @@ private:
     // deficit SD [mm].
     double stabilityIndexAt(int r, int c, double fillablePorosity, double SD) const;
     void reportCapillaryFailure(int row, int column, const SoilCell& cell, double nFK, double G);
+    // The field capacity per metre of root depth of the cell's soil [mm/m].
+    double capacityPerMetre(int r, int c) const;
     void endStatistics();
 };
 

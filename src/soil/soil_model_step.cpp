@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controlfile/soil_entry.h"
 #include "framework/diagnostics/diagnostics_entry.h"
 #include "framework/diagnostics/exit_codes.h"
 #include "framework/hydrology/glacier_subbasins.h"
@@ -17,7 +18,8 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
         const int r = change.row, c = change.column;
         RootZoneCell cell{grids_.soilStorage[r][c],          grids_.nFK[r][c], state_.inactiveFieldCapacity[r][c],
                           state_.inactiveSoilMoisture[r][c], state_.SSP[r][c], state_.SBold[r][c]};
-        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, services.run.nodata)) continue;
+        if (!shiftRootZone(cell, change.depthBefore, change.depthAfter, capacityPerMetre(r, c), services.run.nodata))
+            continue;
         grids_.soilStorage[r][c] = cell.SB;
         grids_.nFK[r][c] = cell.nFK;
         state_.inactiveFieldCapacity[r][c] = cell.IFC;
@@ -25,6 +27,17 @@ void SoilModel::shiftRootZoneWater(const RootZoneChanges& changes) {
         state_.SSP[r][c] = cell.SSP;
         state_.SBold[r][c] = cell.SBold;
     }
+}
+
+// The field capacity of the soil per metre of root depth [mm/m], FCap
+// [vol-%] x 10, as the control file's reader derives the root zone's
+// "available_soil_moisture" from the root depth of layer 1; 0 where the cell
+// has no soil type of the table.
+double SoilModel::capacityPerMetre(int r, int c) const {
+    if (!tables_.soil || !grids_.soilTypes) return 0.0;
+    const double position = grids_.soilTypes[r][c];
+    if (!(position >= 1.0 && position < tables_.soil[0].getCode() + 1.0)) return 0.0;
+    return tables_.soil[static_cast<int>(position)].getFCap() * 10.0;
 }
 
 void SoilModel::timeStep(StepDate date) {

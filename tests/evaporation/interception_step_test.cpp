@@ -20,9 +20,17 @@ constexpr double N = -9999.0;
 
 // Cell input and the water it leaves: throughfall, evaporation and the
 // change of storage add up to the input (per unit of the vegetated share).
+// The water on the vegetation of a cell [mm], in the stores the
+// interception names (InterceptionStores).
+double heldWater(InterceptionModel& m, int col) {
+    double held = 0.0;
+    for (Grid store : m.interception->stores().water) held += store[1][col];
+    return held;
+}
+
 void expectBalance(InterceptionModel& m, int col, double input, double storageBefore) {
-    const double out = m.value("throughfall0", col) + m.value("interception_evaporation0", col) +
-                       m.value("interception_storage0", col) - storageBefore;
+    const double out =
+        m.value("throughfall0", col) + m.value("interception_evaporation0", col) + heldWater(m, col) - storageBefore;
     EXPECT_NEAR(out, input, 1e-12) << "column " << col;
 }
 
@@ -178,6 +186,27 @@ TEST(InterceptionStep, GlacierisedShareOfACell) {
     for (const char* grid :
          {"interception_storage0", "interception_storage1", "interception_evaporation0", "throughfall1"})
         EXPECT_DOUBLE_EQ(m.value(grid, 1), 0.0) << grid;
+}
+
+// A cell that became all glacier has no canopy any more: what its canopy
+// sublimated on the step before is no sublimation of this step.
+TEST(InterceptionStep, NoCanopySublimationOnACellAllGlacier) {
+    InterceptionModel m;
+    m.add("leaf_area_index1", 4.0);
+    m.add("GlacierizedCells", 0.0);
+    m.add("temperature", -8.0);
+    m.add("AspectCorrectedGlobalRadiation", 150.0);
+    ASSERT_EQ(m.createInterception(InterceptionSection(21)), 0) << m.diag.console();
+    m.interception->setSnowThresholds(0.5, 1.0);
+    m.add("precipitation", 8.0);
+    m.interceptionStep(24, 1, 1);
+    m.add("precipitation", 0.0);
+    m.interceptionStep(24, 2, 1);
+    ASSERT_GT(m.value("Snow_canopy_sublim", 1), 0.0);
+    m.at("GlacierizedCells", 1) = 1.0;
+    m.interceptionStep(24, 3, 1);
+    EXPECT_EQ(m.value("Snow_canopy_sublim", 1), 0.0);
+    EXPECT_GT(m.value("Snow_canopy_sublim", 2), 0.0);
 }
 
 // Outside the catchment the fluxes are nodata.

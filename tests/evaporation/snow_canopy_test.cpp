@@ -18,18 +18,6 @@ constexpr double kSigma = 5.67e-8;
 
 }  // namespace
 
-TEST(SnowCanopy, SnowFractionOfThePrecipitation) {
-    struct Case {
-        double t, T0R, transzone, fraction;
-    };
-    const Case cases[] = {
-        {0.5, 0.0, 0.0, 0.0},  {0.0, 0.0, 0.0, 1.0},  {-3.0, 0.0, 0.0, 1.0},  // no transition: a threshold
-        {3.0, 1.0, 2.0, 0.0},  {-1.0, 1.0, 2.0, 1.0}, {1.0, 1.0, 2.0, 0.5},   // ends and middle
-        {2.0, 1.0, 2.0, 0.25},
-    };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(snowFraction(c.t, c.T0R, c.transzone), c.fraction) << c.t;
-}
-
 // Snowfall above 1.389e-4 mm/s renews the albedo to 0.8 and the age starts
 // again before the step's 1/24 day is added.
 TEST(SnowCanopy, FreshSnowRenewsTheAlbedo) {
@@ -169,7 +157,9 @@ TEST(SnowCanopy, WaterBalanceOfTheCanopyInTheStep) {
         m.add("AspectCorrectedGlobalRadiation", 150.0);
         m.interceptionStep(24, day, 1);
         for (int col = 1; col <= 2; ++col) {
-            const double now = m.value("interception_storage0", col) + m.value("Snow_canopy_load", col);
+            // The water on the vegetation, in the stores the interception names.
+            double now = 0.0;
+            for (Grid store : m.interception->stores().water) now += store[1][col];
             const double out = m.value("throughfall0", col) + m.value("interception_evaporation0", col) +
                                m.value("Snow_canopy_sublim", col);
             EXPECT_NEAR(p, out + now - held[col], 1e-9 * (1.0 + p)) << "day " << day << ", column " << col;

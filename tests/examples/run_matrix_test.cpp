@@ -175,6 +175,11 @@ const Edits kPermafrostStateGrids = {
 // Day and night temperature 8 K warmer: the ridge's ice and firn melt.
 const Edits kWarmSpell = {{"", "temperature.txt\n", "temperature_warm.txt\n"}};
 
+// Day and night temperature 16 K warmer (temperature_hot.txt, written by
+// writeHotTemperature): the ridge's ice melts on the last days too, within
+// the balance check's second half.
+const Edits kHotSpell = {{"", "temperature.txt\n", "temperature_hot.txt\n"}};
+
 // 30 December 2020 to 2 January 2021 from the *_year_end.txt station files:
 // the last step of 31 December closes a month and a year.
 const Edits kYearEnd = {
@@ -753,12 +758,11 @@ Edits stepsOfHours(int hours) {
 
 void writeTwelveHourStations(const korvo_test::TempDir& dir) { writeStationsOfHours(dir, 12); }
 
-// The hourly temperatures of 1 to 3 March 10 K warmer
-// (temperature_hourly_warm.txt): the ridge's glacier melts its ice on 2 and
-// 3 March.
-void writeWarmHourlyTemperature(const korvo_test::TempDir& dir) {
-    const std::vector<std::string> lines =
-        korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/temperature_hourly.txt"));
+// The station temperatures of the matrix's file `from` `kelvin` warmer in
+// the file `to` (the header lines as they are).
+void writeWarmerTemperature(const korvo_test::TempDir& dir, const std::string& from, const std::string& to,
+                            double kelvin) {
+    const std::vector<std::string> lines = korvo_test::splitLines(readFile(korvo_test::matrixDirectory() + "/" + from));
     std::ostringstream text;
     text.precision(10);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -769,10 +773,23 @@ void writeWarmHourlyTemperature(const korvo_test::TempDir& dir) {
             continue;
         }
         text << date[0] << " " << date[1] << " " << date[2] << " " << date[3];
-        for (double v; row >> v;) text << " " << v + 10.0;
+        for (double v; row >> v;) text << " " << v + kelvin;
         text << "\n";
     }
-    writeFile(dir.file("temperature_hourly_warm.txt"), text.str());
+    writeFile(dir.file(to), text.str());
+}
+
+// The hourly temperatures of 1 to 3 March 10 K warmer
+// (temperature_hourly_warm.txt): the ridge's glacier melts its ice on 2 and
+// 3 March.
+void writeWarmHourlyTemperature(const korvo_test::TempDir& dir) {
+    writeWarmerTemperature(dir, "temperature_hourly.txt", "temperature_hourly_warm.txt", 10.0);
+}
+
+// The grids of writeGlacierSurfaceGrids under the hot spell (kHotSpell).
+void writeGlacierSurfaceGridsAndHotTemperature(const korvo_test::TempDir& dir) {
+    writeGlacierSurfaceGrids(dir);
+    writeWarmerTemperature(dir, "temperature_warm.txt", "temperature_hot.txt", 8.0);
 }
 
 // The run of the variant whose output directory is `output` made again in
@@ -803,6 +820,29 @@ std::vector<double> tableColumn(const std::string& table, std::size_t column) {
     for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(table))
         values.push_back(std::stod(row.at(column)));
     return values;
+}
+
+// The melt [mm] of subbasin 2 (the glacier's) in a daily table of the
+// subbasins from day `firstDay` of March on.
+double subbasin2FromDay(const std::string& table, int firstDay) {
+    double sum = 0.0;
+    for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(table))
+        if (std::stoi(row.at(2)) >= firstDay) sum += std::stod(row.at(5));
+    return sum;
+}
+
+// The ice of the glacier (subbasin 2) melts within the balance check's
+// second half (7 to 14 March), and the debris grid lessens its ice melt
+// against the same run without it.
+void debrisLessensIceMeltWithinTheCheckedHalf(const std::string& output) {
+    const std::string debris = readFile(output + "qice_stat.txt");
+    EXPECT_GT(subbasin2FromDay(debris, 7), 0.01);
+    const std::string bare = rerunWith(output,
+                                       {{"debris.asc  debris_on_glaciers  1\n", ""},
+                                        {"14     number of standard grids", "13     number of standard grids"}},
+                                       {"qice_stat.txt"})[0];
+    EXPECT_LT(subbasin2FromDay(debris, 1), 0.95 * subbasin2FromDay(bare, 1));
+    EXPECT_GT(subbasin2FromDay(debris, 1), 0.5 * subbasin2FromDay(bare, 1));
 }
 
 // The ice of the glacier (subbasin 2) melts on 3 March, the second half of
@@ -1486,10 +1526,10 @@ const std::vector<Variant> kVariants = {
      kHourly + Edits{{"", "temperature_hourly.txt\n", "temperature_hourly_warm.txt\n"}}, nullptr, Kind::Run,
      iceMeltsOnTheLastDay, writeWarmHourlyTemperature},
     {"GlacierMeltUnderDebris",
-     "the static glacier melting by degree days (1) with its ice melt scaled by a debris grid (0.6 in the north to "
-     "1.08 in the south; less ice melt than GlacierMelt, RunMatrixRecords)",
-     kWarmSpell + withGrids({"debris.asc  debris_on_glaciers  1"}), nullptr, Kind::Run, nullptr,
-     writeGlacierSurfaceGrids},
+     "the static glacier melting by degree days (1) in a spell 16 K warmer, its ice melting in both halves, with its "
+     "ice melt scaled by a debris grid (0.6 in the north to 1.08 in the south; less ice melt than without it)",
+     kHotSpell + withGrids({"debris.asc  debris_on_glaciers  1"}), nullptr, Kind::Run,
+     debrisLessensIceMeltWithinTheCheckedHalf, writeGlacierSurfaceGridsAndHotTemperature},
     {"AbstractionTargetCapBindsPartly",
      "RoutingFileInflowAbstractionRulesReservoirByFlow with the pipe's cap at 0.55 m3/s, which the flow at the "
      "target exceeds alone in the warm-up and on 1 March (the pipe delivers nothing), only with the pipe's delivery "
@@ -2517,17 +2557,13 @@ TEST(RunMatrixPermafrost, SplitRunContinuesBitForBit) {
 }
 
 // Variants whose option shows against the record of the variant without
-// it: the debris grid lessens the glacier's ice melt (subbasin 2), the
-// correction of the grid that a wind speed of a standard grid or a
+// it: the correction of the grid that a wind speed of a standard grid or a
 // temperature read from grids switches on changes the snowfall (the
 // precipitation statistic is made before the correction of the grid), the
 // line form and dynamic phenology change the potential evapotranspiration.
+// (The debris grid shows against its own run without it:
+// debrisLessensIceMeltWithinTheCheckedHalf.)
 TEST(RunMatrixRecords, ShowTheOptionOfTheVariant) {
-    const korvo_test::VariableRecord debris = figure("GlacierMeltUnderDebris", "qice_stat.txt", "column 6");
-    const korvo_test::VariableRecord bare = figure("GlacierMelt", "qice_stat.txt", "column 6");
-    EXPECT_GT(bare.sum, 0.0);
-    EXPECT_LT(debris.sum, 0.95 * bare.sum);
-    EXPECT_GT(debris.sum, 0.5 * bare.sum);
     for (const char* column : {"column 5", "column 6", "column 7", "column 8"}) {
         SCOPED_TRACE(column);
         EXPECT_TRUE(differ(figure("PrecipitationCorrectionOnGridsWindFromGrid", "snowfall_stat.txt", column),

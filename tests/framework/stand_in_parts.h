@@ -365,6 +365,7 @@ public:
         note("initTracers " + std::to_string(count));
     }
     void freeTracers() override { note("freeTracers"); }
+    InterceptionStores getStores() override { return {}; }
     void timeStep(StepDate date) override { noteStep("timeStep", date, true); }
     void flushStatistics() override { flushRows("flushStatistics"); }
 };

@@ -363,8 +363,9 @@ TEST_F(VegetationFixture, TheRootZonesOfTheDayAreHandedToTheSoilModel) {
 // depth in the day's steps, and the soil moves the field capacity with the
 // cut (250 mm for 1.0 m); the day's end must bring it back by layer 1's
 // change, also where the understorey of layer 2 (0.3 m) is then the deeper
-// root zone. A thaw depth of 0 cuts nothing; one as deep as the roots
-// neither. Each day's field capacity and water end where they began.
+// root zone. A thaw depth of 0 cuts the whole root zone (no field capacity
+// left), one as deep as the roots nothing. Each day's field capacity and
+// water end where they began.
 TEST_F(VegetationFixture, AFieldCapacityCutByPermafrostComesBackAtTheDaysEnd) {
     set(grid("zone"), {{1, 1}, {1, 1}});
     useEntries({rootDepthEntry(1, "1.0 1.0 1.0"), rootDepthEntry(2, "0.3 0.3 0.3")});
@@ -385,14 +386,14 @@ TEST_F(VegetationFixture, AFieldCapacityCutByPermafrostComesBackAtTheDaysEnd) {
             // The snow step's cut: the root depth of layer 1 down to the thaw depth.
             double& depth = rootDepth1[1][column];
             if (thaw < depth) {
-                shiftRootZone(cell, depth, thaw, kNodata);
+                shiftRootZone(cell, depth, thaw, 250.0, kNodata);
                 depth = thaw;
             }
-            EXPECT_NEAR(cell.nFK, thaw > 0 ? 250 * std::min(thaw, 1.0) : 250, 1e-9);
+            EXPECT_NEAR(cell.nFK, 250 * std::min(thaw, 1.0), 1e-9);
             dailyStep(grids, day++, 1, 2001);
             for (const RootZoneChange& change : grids.getRootZoneChanges())
                 if (change.row == 1 && change.column == column)
-                    shiftRootZone(cell, change.depthBefore, change.depthAfter, kNodata);
+                    shiftRootZone(cell, change.depthBefore, change.depthAfter, 250.0, kNodata);
             EXPECT_NEAR(rootDepth1[1][column], 1.0, 1e-12);
             EXPECT_NEAR(cell.nFK, 250, 1e-9);
             EXPECT_NEAR(cell.SB * cell.nFK + cell.ISM * cell.IFC, water, 1e-9);

@@ -254,14 +254,15 @@ TEST(DynamicGlacierRun, SnowUnloadedFromTheCanopyFallsOnTheFreePartOnly) {
 }
 
 // The yearly evaluation changes the glacierised fraction g of cells; the
-// interception's stores of the free part (the layer storages, layer 0
-// their sum, and the canopy's snow load) are depths over that part and are
-// rescaled with it, so that the water (1 - g) x store of every cell stays:
-// also on the free cell whose deep snow (900 mm, above the 800 mm of the
-// fixture) makes a new glacier part at the evaluation.
+// interception's stores of the free part (the storage of the cell, its
+// shares in two layers, and the canopy's snow load), as the interception
+// hands them over in the connect stage whatever their names, are depths
+// over that part and are rescaled with it, so that the water
+// (1 - g) x store of every cell stays: also on the free cell whose deep
+// snow (900 mm, above the 800 mm of the fixture) makes a new glacier part
+// at the evaluation.
 TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
-    const char* stores[] = {"interception_storage0", "interception_storage1", "interception_storage2",
-                            "Snow_canopy_load"};
+    const char* stores[] = {"held_on_the_cell", "held_in_layer1", "held_in_layer2", "canopy_snow"};
     struct Case {
         int method;
         bool newGlacier;
@@ -270,17 +271,18 @@ TEST(DynamicGlacierRun, TheEvaluationKeepsTheWaterOfTheInterceptionStores) {
         const int method = test.method;
         SCOPED_TRACE(std::to_string(method) + (test.newGlacier ? ", a new glacier on the free cell" : ""));
         DynamicGlacierRun run(method, 1, [&](SnowRun& m, SnowSection&, GlacierSection&) {
-            for (const char* store : stores) m.add(store, 0.0);
+            m.connections.interceptionStores = {{m.add(stores[0], 0.0), m.add(stores[3], 0.0)},
+                                                {m.add(stores[1], 0.0), m.add(stores[2], 0.0)}};
         });
         ASSERT_TRUE(run.started) << run.m.console();
         SnowRun& m = run.m;
         double before[4][4];
         double g0[4];
         for (int c = 1; c <= 3; ++c) {
-            m.at("interception_storage1", c) = 0.5 * c;
-            m.at("interception_storage2", c) = 0.25 * c;
-            m.at("interception_storage0", c) = 0.75 * c;
-            m.at("Snow_canopy_load", c) = 4.0 + c;
+            m.at(stores[1], c) = 0.5 * c;
+            m.at(stores[2], c) = 0.25 * c;
+            m.at(stores[0], c) = 0.75 * c;
+            m.at(stores[3], c) = 4.0 + c;
         }
         // Up to the evaluation on 30 September, which changes the glacier.
         run.run(2020, 1, 1, 2020, 9, 29);

@@ -27,20 +27,6 @@ SnowCellParameters hourly(int method) {
 
 }  // namespace
 
-TEST(SnowCell, RainSnowPartition) {
-    struct Case {
-        double T, T0R, transzone, snow;
-    };
-    const Case cases[] = {
-        {0.5, 0.0, 1.0, 0.25},  // inside the transition
-        {1.0, 0.0, 1.0, 0.0},   // at its upper edge: rain
-        {-1.0, 0.0, 1.0, 1.0},  // at its lower edge: snow
-        {0.0, 0.0, 0.0, 1.0},   // no transition: snow at T0R
-        {0.001, 0.0, 0.0, 0.0},
-    };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(snowFractionAt(c.T, c.T0R, c.transzone), c.snow) << c.T;
-}
-
 TEST(SnowCell, DegreeDayMeltOnAnHourlyStep) {
     const SnowCellParameters p = hourly(1);
     SnowCellForcing f;
@@ -93,7 +79,10 @@ TEST(SnowCell, RefreezingOfMethodsThreeAndFour) {
     EXPECT_NEAR(s.solid, 11.0, 1e-12);
 }
 
-TEST(SnowCell, DepositionScalesSnowfallOnce) {
+// The wind deposits D times the snowfall of the call on top of it; the
+// precipitation handed in stays as it fell, so that the second part of a
+// split step splits it again: its rain is never raised.
+TEST(SnowCell, DepositionRaisesTheSnowfallOfEachCallOnly) {
     SnowCellParameters p = hourly(10);
     SnowCellForcing f;
     f.precipitation = 10.0;
@@ -101,13 +90,14 @@ TEST(SnowCell, DepositionScalesSnowfallOnce) {
     SnowCellState s;
     computeCellSnowCover(p, f, -5.0, 0.5, false, s);
     EXPECT_DOUBLE_EQ(s.snowfall, 15.0);
-    EXPECT_DOUBLE_EQ(f.precipitation, 15.0);
-    // The day part of a split step takes the scaled precipitation as it is.
-    f.applyDeposition = false;
-    computeCellSnowCover(p, f, -5.0, 0.5, false, s);
-    EXPECT_DOUBLE_EQ(s.snowfall, 15.0);
-    EXPECT_DOUBLE_EQ(f.precipitation, 15.0);
-    EXPECT_DOUBLE_EQ(s.solid, 15.0);
+    EXPECT_DOUBLE_EQ(s.deposited, 5.0);
+    EXPECT_DOUBLE_EQ(s.solid, 7.5);
+    computeCellSnowCover(p, f, 10.0, 0.5, false, s);
+    EXPECT_DOUBLE_EQ(s.rainfall, 10.0);
+    EXPECT_DOUBLE_EQ(s.snowfall, 0.0);
+    EXPECT_DOUBLE_EQ(s.deposited, 0.0);
+    EXPECT_DOUBLE_EQ(s.liquid, 5.0);
+    EXPECT_DOUBLE_EQ(s.solid, 7.5);
 }
 
 TEST(SnowCell, LakeWithWaterGetsRainOnly) {

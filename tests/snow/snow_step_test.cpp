@@ -74,44 +74,72 @@ TEST(SnowStep, DepositionRaisesThePrecipitationInputOnce) {
     }
 }
 
-// A daily step in a night and a day part: the night call deposits D times
-// its snowfall of the whole step's precipitation, and both parts share the
-// raised input out as snow and rain. The snow cover receives exactly the
-// raised precipitation input (snowfall plus rainfall), which is what the
-// deposited water must be booked as: a night of snow and a day of rain
-// raise the input by D x P, though the snowfall of the step is only the
-// night's share of it.
-TEST(SnowStep, DepositionOfASplitStepIsTheRaiseOfTheInput) {
+// A daily step in a night and a day part, each splitting the step's
+// precipitation P as it fell: the snow of a part is raised by D times
+// itself, its rain never. The raise of the precipitation input is the
+// deposited snow, and the snow cover receives exactly the raised input. A
+// snowy night and a rainy day: the day's rain is the day's share of P, not
+// of the raised input. The same holds for a partly glacierised cell whose
+// snow covers both melt by the snow method (glacier method 13): the glacier
+// part gets the free part's partition.
+TEST(SnowStep, DepositionOfASplitStepRaisesSnowOnly) {
     struct Case {
-        double night, day;  // temperatures [degC]
-        double raised;      // precipitation input after the step [mm]
-        bool snowAndRain;   // the step falls partly as snow, partly as rain
+        double night, day;          // temperatures [degC]
+        double snowNight, snowDay;  // snow fraction of P (T0R 1, transzone 1 degC)
+        bool partlyGlacierised;     // cell 1 half glacier (method 13)
     };
-    for (const Case& c : {Case{-5.0, 10.0, 2.6, true}, Case{-5.0, -5.0, 2.6, false}}) {
-        SCOPED_TRACE("night " + std::to_string(c.night) + ", day " + std::to_string(c.day));
+    const Case cases[] = {{-5.0, 10.0, 1.0, 0.0, false},
+                          {-5.0, -5.0, 1.0, 1.0, false},
+                          {10.0, -5.0, 0.0, 1.0, false},
+                          {1.0, 10.0, 0.5, 0.0, false},
+                          {-5.0, 10.0, 1.0, 0.0, true}};
+    const double P = 2.0, D = 0.3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("night " + std::to_string(c.night) + ", day " + std::to_string(c.day) +
+                     (c.partlyGlacierised ? ", half glacier" : ""));
         SnowRun m;
-        m.add("deposition_index", 0.3);
+        m.add("deposition_index", D);
+        std::string text;
         SnowSection section = SnowSection().method(10);
         section.stepMinutes = 1440;
-        ASSERT_EQ(m.start(section.text()), 0) << m.console();
+        text = section.text();
+        if (c.partlyGlacierised) {
+            m.add("GlacierizedCells", 0.0);
+            m.add("GlacierCodes", -9999.0);
+            m.at("GlacierizedCells", 1) = 0.5;
+            m.at("GlacierCodes", 1) = 1.0;
+            text += GlacierSection().dynamic(13).text();
+        }
+        ASSERT_EQ(m.start(text), 0) << m.console();
         m.add("temperature", c.day);
         m.add("temperature_night", c.night);
-        m.add("precipitation", 2.0);
-        m.step(24, 10, 1);
+        m.add("precipitation", P);
+        m.step(24, 21, 3);
+        const double night = m.model->sun.nightShare, day = m.model->sun.daylightShare;
+        ASSERT_GT(night, 0.3);
+        ASSERT_GT(day, 0.3);
+        const double snowOfP = P * (night * c.snowNight + day * c.snowDay);
+        const double rain = P * (night * (1.0 - c.snowNight) + day * (1.0 - c.snowDay));
         for (int col = 1; col <= 3; ++col) {
-            const double snowfall = m.value("snow_fraction", col), rainfall = m.value("rain_fraction", col);
-            EXPECT_NEAR(m.value("precipitation", col), c.raised, 1e-12) << "column " << col;
-            EXPECT_NEAR(snowfall + rainfall, c.raised, 1e-12) << "column " << col;
-            EXPECT_NEAR(m.value("snow_storage_total", col) + m.value("snowcover_outflow", col), c.raised, 1e-12)
+            EXPECT_NEAR(m.value("rain_fraction", col), rain, 1e-12) << "column " << col;
+            EXPECT_NEAR(m.value("snow_fraction", col), (1.0 + D) * snowOfP, 1e-12) << "column " << col;
+            EXPECT_NEAR(m.value("precipitation", col), P + D * snowOfP, 1e-12) << "column " << col;
+            // The outflow of the free half is a depth over the cell.
+            const double freeShare = c.partlyGlacierised && col == 1 ? 0.5 : 1.0;
+            EXPECT_NEAR(m.value("snow_storage_total", col) + m.value("snowcover_outflow", col) / freeShare,
+                        P + D * snowOfP, 1e-12)
                 << "column " << col;
-            EXPECT_EQ(snowfall > 0.0 && rainfall > 0.0, c.snowAndRain) << "column " << col;
+        }
+        if (c.partlyGlacierised) {
+            EXPECT_NEAR(m.value("TotalSnowStorage_onGlacier", 1) + m.value("SnowMelt_onGlacier", 1), P + D * snowOfP,
+                        1e-12);
         }
     }
 }
 
 // The deposition raises each step's precipitation once, for that step, in
-// daily steps of a night and a day part (the day part shares out the raised
-// input). Cell 1 holds 2 mm all along (a standard grid, or an interpolator
+// daily steps of a night and a day part (by the snow of the night at -5 degC
+// and of the day where it is cold too). Cell 1 holds 2 mm all along (a standard grid, or an interpolator
 // that keeps its grid): before every step it holds 2 mm and every day it
 // receives 2 mm raised once. Cell 2 gets fresh amounts on some days and none
 // on others: the raise starts from the fresh amounts, and a kept day
@@ -142,8 +170,9 @@ TEST(SnowStep, DepositionRaisesEachStepsPrecipitationOnce) {
         EXPECT_EQ(m.at("precipitation", 1), 2.0);
         EXPECT_EQ(m.at("precipitation", 2), d.before2);
         m.step(24, d.day, 1);
+        const double snowShare = d.dayTemperature < 0.0 ? 1.0 : m.model->sun.nightShare;
         for (const int col : {1, 2}) {
-            const double raised = 1.3 * (col == 1 ? 2.0 : d.before2);
+            const double raised = (1.0 + 0.3 * snowShare) * (col == 1 ? 2.0 : d.before2);
             const double input = m.value("snow_fraction", col) + m.value("rain_fraction", col);
             EXPECT_NEAR(m.at("precipitation", col), raised, 1e-12) << "column " << col;
             EXPECT_NEAR(input, raised, 1e-12) << "column " << col;

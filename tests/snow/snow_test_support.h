@@ -16,6 +16,7 @@
 #include "../support/one_row_grid_table.h"
 #include "framework/framework_test_support.h"
 #include "framework/grids/grid_table_entry.h"
+#include "framework/run/application_parts.h"
 #include "framework/run/hand_over_settings.h"
 #include "snow/snow_model.h"
 
@@ -270,12 +271,13 @@ public:
         }
         return 0;
     }
-    // Creates the model and wires it as a run does (snow before interception).
+    // Creates the model and wires it as a run does (snow before interception,
+    // with `connections`).
     int start(const std::string& text) {
         const int error = create(text);
         if (error != 0) return error;
         try {
-            model->bindInputGrids(false);
+            model->connect(connections);
             model->initLakeModel("[lake_model]");
             model->setSubbasinRunoff(runoff());
         } catch (int code) {
@@ -297,7 +299,8 @@ public:
     korvo_test::TempDir directory;
     CapturedDiagnostics diag;
     HandOverSettings settings;
-    ParameterTables tables;  // the parameter tables a reader would hand the model
+    ParameterTables tables;       // the parameter tables a reader would hand the model
+    PartConnections connections;  // what the connect stage hands the model
     std::unique_ptr<SnowModel> model;
 
 private:

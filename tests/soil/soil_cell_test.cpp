@@ -248,12 +248,18 @@ TEST(RootZoneShift, WaterFollowsTheRootDepth) {
          0.0},
         {"no field capacity, no water to move", 0, 10, 0.30, 0.31, {0.5, 0, 10, 0.8, 0.5, 0}, 0.0},
         {"an unchanged root zone moves nothing", 30, 10, 0.30, 0.30, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
-        {"no root zone before", 30, 10, 0.0, 0.31, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
+        {"a depth without data moves nothing", 30, 10, -9999.0, 0.31, {0.5, 30, 10, 0.8, 0.5, 0}, 0.0},
+        // Frozen to the surface: all 30 mm of capacity, 15 mm at 0.5, go
+        // below the roots; from no depth the capacity comes back by the
+        // soil's 100 mm per metre, filled from below.
+        {"cut to no depth", 30, 10, 0.30, 0.0, {0.5, 0, 40, 23.0 / 40, 1, 0.5}, 0.0},
+        {"from no depth", 0, 40, 0.0, 0.31, {0.8, 31, 9, 0.8, 1, 0.8}, 0.0},
+        {"from no depth, more than the soil below holds", 0, 10, 0.0, 0.31, {29.0 / 31, 31, 0, 1, 1, 29.0 / 31}, 21.0},
     };
     for (const Case& c : cases) {
         RootZoneCell cell{0.5, c.nFK, c.IFC, 0.8, 0.5, 0.0};
         const double water = cell.SB * cell.nFK + cell.ISM * cell.IFC;
-        const bool moved = shiftRootZone(cell, c.before, c.after, -9999.0);
+        const bool moved = shiftRootZone(cell, c.before, c.after, 100.0, -9999.0);
         EXPECT_EQ(moved, c.expected.nFK != c.nFK) << c.what;
         const char* const names[] = {"SB", "nFK", "IFC", "ISM", "SSP", "SBold"};
         const double actual[] = {cell.SB, cell.nFK, cell.IFC, cell.ISM, cell.SSP, cell.SBold};
@@ -273,9 +279,9 @@ TEST(RootZoneShift, ARootZoneCutToTheThawDepthAndDeepenedAgainKeepsItsFieldCapac
     const double water = cell.SB * cell.nFK + cell.ISM * cell.IFC;
     for (int day = 1; day <= 7; ++day) {
         const double thawDepth = 0.001 * day;  // [m]
-        EXPECT_TRUE(shiftRootZone(cell, 0.5, thawDepth, -9999.0)) << day;
+        EXPECT_TRUE(shiftRootZone(cell, 0.5, thawDepth, 100.0, -9999.0)) << day;
         EXPECT_NEAR(cell.nFK, 50 * thawDepth / 0.5, 1e-9) << day;
-        EXPECT_TRUE(shiftRootZone(cell, thawDepth, 0.5, -9999.0)) << day;
+        EXPECT_TRUE(shiftRootZone(cell, thawDepth, 0.5, 100.0, -9999.0)) << day;
         EXPECT_NEAR(cell.nFK, 50, 1e-9) << day;
         EXPECT_NEAR(cell.IFC, 100, 1e-9) << day;
         EXPECT_NEAR(cell.SB * cell.nFK + cell.ISM * cell.IFC, water, 1e-9) << day;
@@ -313,7 +319,7 @@ TEST(RootZoneShift, WaterTheRootsLeaveBelowThemClosesTheBalanceInEveryCapillaryB
         };
         SoilCell cell{roots.SB, 0, 0, c.SDmean, roots.ISM, roots.IFC, roots.SSP, roots.SBold};
         const double before = deficits(roots, cell);
-        ASSERT_TRUE(shiftRootZone(roots, 1.0, 0.05, -9999.0)) << c.what;
+        ASSERT_TRUE(shiftRootZone(roots, 1.0, 0.05, 250.0, -9999.0)) << c.what;
         EXPECT_NEAR(roots.IFC, 237.5, 1e-9) << c.what;
         EXPECT_NEAR(roots.ISM * roots.IFC, 142.5, 1e-9) << c.what;
         cell = SoilCell{roots.SB, 0, 0, c.SDmean, roots.ISM, roots.IFC, roots.SSP, roots.SBold};
@@ -324,7 +330,7 @@ TEST(RootZoneShift, WaterTheRootsLeaveBelowThemClosesTheBalanceInEveryCapillaryB
         roots = RootZoneCell{cell.SB, roots.nFK, cell.IFC, cell.ISM, cell.SSP, cell.SBold};
         const double outflows = f.direct + f.interflow + f.drainage;
         EXPECT_NEAR(deficits(roots, cell) + outflows, before, 1e-9) << c.what;
-        ASSERT_TRUE(shiftRootZone(roots, 0.05, 1.0, -9999.0)) << c.what;
+        ASSERT_TRUE(shiftRootZone(roots, 0.05, 1.0, 250.0, -9999.0)) << c.what;
         EXPECT_NEAR(roots.nFK, 250, 1e-9) << c.what;
         EXPECT_NEAR(deficits(roots, cell) + outflows, before, 1e-9) << c.what;
     }
@@ -336,7 +342,7 @@ TEST(RootZoneShift, AStorageWithoutDataStaysAsItIs) {
         double* const values[] = {&cell.SB, &cell.IFC, &cell.ISM, &cell.SSP};
         *values[storage] = -9999.0;
         const RootZoneCell before = cell;
-        EXPECT_FALSE(shiftRootZone(cell, 0.30, 0.31, -9999.0)) << storage;
+        EXPECT_FALSE(shiftRootZone(cell, 0.30, 0.31, 100.0, -9999.0)) << storage;
         EXPECT_EQ(cell.nFK, before.nFK) << storage;
         EXPECT_EQ(cell.SB, before.SB) << storage;
     }

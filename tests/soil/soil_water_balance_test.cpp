@@ -80,3 +80,30 @@ TEST(SoilWaterBalance, EverySubbasinClosesItsBalanceEveryStep) {
     EXPECT_GT(t.model->state().QD[1], 0.0);
     EXPECT_GT(t.model->state().QBB[2], 0.0);
 }
+
+// Permafrost thawed to 0 m at one cell and to 5 cm at its neighbour cuts
+// their root zones of 0.5 m (120 mm of field capacity): the frozen one keeps
+// no field capacity, the other a tenth, the water of the rest below the
+// roots. Thawed to 0.5 m again, the frozen one holds the soil's field
+// capacity per metre (20 vol-%: 200 mm/m), the other its own again, each
+// with its water.
+TEST(SoilWaterBalance, AFrozenRootZoneHoldsNoFieldCapacity) {
+    SoilCatchment t({{1, 1}});
+    ASSERT_EQ(t.create(soilSection({{3, "2"}}) + infiltrationSection("1", "1440", "0.3")), 0) << t.console();
+    SoilModel& m = *t.model;
+    const auto water = [&](int c) {
+        return m.grids().soilStorage[1][c] * m.grids().nFK[1][c] +
+               m.state().inactiveSoilMoisture[1][c] * m.state().inactiveFieldCapacity[1][c];
+    };
+    const double before[] = {0.0, water(1), water(2)};
+    m.shiftRootZoneWater({{1, 1, 0.5, 0.0}, {1, 2, 0.5, 0.05}});
+    EXPECT_EQ(m.grids().nFK[1][1], 0.0);
+    EXPECT_NEAR(m.grids().nFK[1][2], 12.0, 1e-12);
+    m.shiftRootZoneWater({{1, 1, 0.0, 0.5}, {1, 2, 0.05, 0.5}});
+    EXPECT_NEAR(m.grids().nFK[1][1], 100.0, 1e-12);
+    EXPECT_NEAR(m.grids().nFK[1][2], 120.0, 1e-12);
+    for (int c = 1; c <= 2; ++c) {
+        EXPECT_NEAR(water(c), before[c], 1e-12) << "column " << c;
+        EXPECT_TRUE(std::isfinite(m.state().SSP[1][c])) << "column " << c;
+    }
+}

@@ -342,6 +342,7 @@ void Application::connectParts() {
         connections.snowMethod = snow_->getSnowMethod();
         connections.permafrostCutsLayerOne = snow_->cutsRootDepthToThawDepth();
     }
+    if (interception_) connections.interceptionStores = interception_->getStores();
     for (ApplicationPart* part : allParts())
         if (part) part->connect(connections);
     // The vegetation-period sums read the period grids the land use makes

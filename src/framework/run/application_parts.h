@@ -28,6 +28,17 @@ struct HandOverSettings;
 struct StatisticFileRecord;
 struct TracerSpec;
 
+// The water the interception holds on the vegetation of a cell, as the
+// interception names it: depths over the cell's glacier-free part [mm].
+// The grids of `water` together hold all of it, each water of its own; the
+// grids of `shares` split one of them further (per vegetation layer) and
+// hold no water besides. A part that moves the water changes both alike and
+// counts `water` only.
+struct InterceptionStores {
+    std::vector<Grid> water;
+    std::vector<Grid> shares;
+};
+
 // What the connect stage hands every part once all parts exist, besides the
 // grid table: the order of interception and snow, and the grids that parts
 // hand over directly rather than through the table. An empty place or a
@@ -41,6 +52,9 @@ struct PartConnections {
     // soil's root zone then follows layer 1, which the cut and the day's
     // land use both move.
     bool permafrostCutsLayerOne = false;
+    // The interception's stores (none while it is off); the glacier
+    // evaluation keeps their water where the glacier's fraction changes.
+    InterceptionStores interceptionStores;
 };
 
 // What the application gives every part it creates besides the part's own
@@ -254,6 +268,8 @@ public:
     virtual int getInterceptionMethod() = 0;
     // The snow model's rain/snow threshold [degC] and transition width [K].
     virtual void setSnowThresholds(double rainSnowThreshold, double transitionZone) = 0;
+    // Every store of water on the vegetation; none while switched off.
+    virtual InterceptionStores getStores() = 0;
     virtual void timeStep(StepDate date) = 0;
     virtual void flushStatistics() = 0;
 };
