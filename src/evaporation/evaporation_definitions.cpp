@@ -3,23 +3,54 @@
 #include <string>
 #include <vector>
 
+#include "evaporation/evapotranspiration_methods.h"
 #include "framework/diagnostics/exit_codes.h"
 
 namespace {
 
 using A = AcceptedValues;
 
+// "1 Penman-Monteith, 2 Hamon, ..." of the method table.
+std::string evapotranspirationMethodList() {
+    std::string list;
+    for (const EvapotranspirationMethod* m = evapotranspirationMethodsBegin(); m != evapotranspirationMethodsEnd(); ++m)
+        list += (list.empty() ? "" : ", ") + std::to_string(m->number) + " " + m->name;
+    return list;
+}
+
+// The numbers of the single-layer methods, a run of neighbours as "2-4".
+std::string singleLayerMethodNumbers() {
+    std::string text;
+    const EvapotranspirationMethod* m = evapotranspirationMethodsBegin();
+    const EvapotranspirationMethod* const end = evapotranspirationMethodsEnd();
+    while (m != end) {
+        if (m->perLayer) {
+            ++m;
+            continue;
+        }
+        const EvapotranspirationMethod* last = m;
+        while (last + 1 != end && !(last + 1)->perLayer) ++last;
+        text += (text.empty() ? "" : ", ") + std::to_string(m->number);
+        if (last != m) text += (last == m + 1 ? ", " : "-") + std::to_string(last->number);
+        m = last + 1;
+    }
+    return text;
+}
+
 }  // namespace
 
 const SectionDefinition& evapotranspirationSection() {
+    // The texts of the method's line, from the method table.
+    static const std::string methods = evapotranspirationMethodList();
+    static const std::string meaning =
+        methods + " (" + singleLayerMethodNumbers() + " only with one vegetation layer, exit 44)";
+    static const std::string allowed = " in [evapotranspiration] (allowed: " + methods + ")";
     static const SectionDefinition section{
         "[evapotranspiration]",
         3,
         {
-            {"Methode fuer ", "%d", "method", "", A::codes({1, 2, 3, 4}), "",
-             "1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude (2-4 only with one vegetation layer, exit 44)", "", 10,
-             "FATAL: unknown evapotranspiration method ",
-             " in [evapotranspiration] (allowed: 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude)"},
+            {"Methode fuer ", "%d", "method", "", A::codes(evapotranspirationMethodNumbers()), "", meaning.c_str(), "",
+             10, "FATAL: unknown evapotranspiration method ", allowed.c_str()},
             {"PEC-parameter", "12 numbers", "Hamon factors", "-", A::atLeast(0.0), "",
              "12 monthly Hamon factors, January to December, each (fewer: exit 45)"},
             {"fh-parameter", "12 numbers", "Haude factors", "-", A::atLeast(0.0), "",

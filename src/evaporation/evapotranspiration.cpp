@@ -35,6 +35,7 @@ void Evapotranspiration::construct(const HandOverSettings&) {
     parameters->layerCount = tables_.multilayerLanduse ? std::max(1, tables_.multilayerLanduse[1].getLayerCount()) : 1;
     readSection(*parameters);
     parameters_ = std::move(parameters);
+    method_ = parameters_->kind();
     cells_.build(services.run, grids_.mpiRegions);
     cellZones_ = cells_.zoneIndices(services.run, zoneGrid, -1);
     bindInputGrids();
@@ -48,7 +49,7 @@ void Evapotranspiration::checkTransmissivity() {
     const EvapotranspirationParameters& p = *parameters_;
     // The clear-sky transmissivity a + b cos(...) is raised to a power: it
     // must lie within (0, 1] on every day where the radiation model runs.
-    const bool radiationModel = usesRadiationKind(p.kind()) && !(grids_.hasRadiation && grids_.hasSunshine);
+    const bool radiationModel = method_->radiation && !(grids_.hasRadiation && grids_.hasSunshine);
     if (!radiationModel || (p.a - std::fabs(p.b) > 0.0 && p.a + std::fabs(p.b) <= 1.0)) return;
     std::ostringstream text;
     text << "FATAL: the clear-sky transmissivity a + b cos(day) of " << headingBuffer << " (a = " << p.a

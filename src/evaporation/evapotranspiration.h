@@ -1,7 +1,8 @@
 // The evapotranspiration submodel: per time step the radiation model (clear-sky
 // radiation, relative sunshine duration, global radiation corrected for
 // exposure, net short-wave radiation, cloudiness) and the potential
-// evapotranspiration by one of four methods:
+// evapotranspiration by one of the methods of the table
+// (evapotranspiration_methods.h):
 //   1 Penman-Monteith per vegetation layer (potential transpiration,
 //     interception evaporation and soil evaporation separately),
 //   2 Hamon, 3 Wendling, 4 Haude (one layer, daily steps).
@@ -163,8 +164,17 @@ private:
     // The row pointers of every grid of the cell step for the row of a run.
     void takeRows(int row);
     // On the row taken by takeRows.
-    void radiationModel(int col, double& x, double& s, double& rsn, double& rg);
-    void penmanMonteithCell(int col, double x, double s, double rsn);
+    CellRadiation radiationModel(int col);
+    // The kernels of the methods (evapotranspiration_methods.h), on the row
+    // taken by takeRows: Penman-Monteith over the vegetation layers, and the
+    // single-layer methods, whose potential of the cell singleLayerPotential
+    // lays out.
+    friend struct EvapotranspirationMethodTable;
+    void penmanMonteithCell(int row, int col, const CellRadiation& radiation);
+    void hamonCell(int row, int col, const CellRadiation& radiation);
+    void wendlingCell(int row, int col, const CellRadiation& radiation);
+    void haudeCell(int row, int col, const CellRadiation& radiation);
+    void singleLayerPotential(int col, double e);
     // The night (0) and day (1) part of the step in the cell: what the
     // vegetation layers share of each (the air, its saturation deficit, net
     // radiation [mm per step]), for the parts long enough to count.
@@ -188,7 +198,6 @@ private:
     // one of its uses in the cell step.
     enum PressureUse { kRadiationPressure, kNightPressure, kDayPressure };
     double barometricPressure(double z, double t, PressureUse use);
-    double singleLayerEvaporation(int row, int col, double rg);
     void finishStep();
 
     // evapotranspiration_actual.cpp
@@ -220,6 +229,9 @@ private:
 
     std::unique_ptr<const EvapotranspirationParameters> parameters_ =
         std::make_unique<const EvapotranspirationParameters>();
+    // The row of the method in the table, once the section is read (the
+    // section refuses a number without one).
+    const EvapotranspirationMethod* method_ = nullptr;
     EvapotranspirationState state_;
     EvapotranspirationGrids grids_;
     LakeModelSection lake_;
@@ -243,9 +255,8 @@ private:
     int solarHour_ = 0;
     double sigmaStep_ = 0.0;
     double dayAmplitude_ = 0.0;
-    bool dailyCycleThisStep_ = false;  // the temperatures of this step are not shifted yet
     // The exposure correction scales the measured radiation of this step
-    // (not corrected yet, and the run puts it back before the next step).
+    // (the run puts it back before the next step).
     bool radiationCorrectionThisStep_ = false;
     double annualTerm_ = 0.0;
     double logTau_ = 0.0;

@@ -2,13 +2,14 @@
 // after the potentials, real evapotranspiration after the soil model.
 // Amounts in [mm per step].
 //
-// With Hamon, Wendling and Haude (methods 2 to 4) the potential of the one
-// layer already is the whole potential evapotranspiration E, and
+// With a single-layer method (Hamon, Wendling, Haude: the table's rows that
+// are not per layer) the potential of the one layer already is the whole
+// potential evapotranspiration E, and
 // "potential_evaporation" is the share of it that falls on bare soil: the
 // soil evaporation then comes out of what snow, interception and
 // transpiration leave of E, so that the real evapotranspiration never
-// exceeds E. With Penman-Monteith the layers' and the soil's potentials are
-// separate parts of E.
+// exceeds E. With a method per layer (Penman-Monteith) the layers' and the
+// soil's potentials are separate parts of E.
 #include <algorithm>
 #include <limits>
 
@@ -76,8 +77,8 @@ void Evapotranspiration::snowEvaporationCell(int row, int col) {
     evaporated = 0.0;
     if (grids_.glacierSnowEvaporation) grids_.glacierSnowEvaporation[row][col] = 0.0;
     const double g = glacierShare(row, col);
-    // The bare-soil potential is a part of the layer's with methods 2 to 4.
-    const bool separateSoilPotential = p.kind() == EvapotranspirationKind::penmanMonteith;
+    // The bare-soil potential is a part of the layer's with the single-layer methods.
+    const bool separateSoilPotential = method_->perLayer;
     if (g < 1.0 && S > 0.0) {
         for (int k = 1; k <= p.layerCount; ++k)
             if (grids_.landuse[static_cast<std::size_t>(k)][row][col] != services.run.nodata)
@@ -161,9 +162,8 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
     double* ponding = lakeCell ? &grids_.ponding[row][col] : nullptr;
     total = 0.0;
     bool vegetated = false;
-    // What is left of the potential for the soil with methods 2 to 4.
-    double soilBudget =
-        p.kind() == EvapotranspirationKind::penmanMonteith ? std::numeric_limits<double>::infinity() : 0.0;
+    // What is left of the potential for the soil with the single-layer methods.
+    double soilBudget = method_->perLayer ? std::numeric_limits<double>::infinity() : 0.0;
     for (int k = 1; k <= p.layerCount; ++k) {
         const std::size_t l = static_cast<std::size_t>(k);
         double& layerValue = grids_.realTranspiration[l][row][col];
@@ -182,7 +182,7 @@ void Evapotranspiration::realEvapotranspirationCell(int row, int col, int zone) 
                 left = potential - m;
             }
             layerValue = m;
-            if (p.kind() != EvapotranspirationKind::penmanMonteith) soilBudget += std::max(0.0, left);
+            if (!method_->perLayer) soilBudget += std::max(0.0, left);
         }
         enter(etrRows_[l], layerValue, 0.0);
         total += layerValue;

@@ -24,13 +24,14 @@ Grid Evapotranspiration::bindRequired(const std::string& name) {
 
 void Evapotranspiration::bindInputGrids() {
     const EvapotranspirationParameters& p = *parameters_;
+    const EvapotranspirationMethod& method = *method_;
     // Which optional inputs the method can use.
-    const bool usesRadiation = usesRadiationKind(p.kind());
-    const bool usesAir = p.kind() == EvapotranspirationKind::penmanMonteith;
-    const std::string humidityName = p.kind() == EvapotranspirationKind::haude ? "air_humidity_14" : "air_humidity";
-    const std::string vapourName = p.kind() == EvapotranspirationKind::haude ? "vapor_pressure_14" : "vapor_pressure";
-    const bool usesHumidity =
-        p.kind() == EvapotranspirationKind::penmanMonteith || p.kind() == EvapotranspirationKind::haude;
+    const bool usesRadiation = method.radiation;
+    const bool usesAir = method.aerodynamic;
+    const bool at14h = method.humidity == MethodHumidity::at14h;
+    const std::string humidityName = at14h ? "air_humidity_14" : "air_humidity";
+    const std::string vapourName = at14h ? "vapor_pressure_14" : "vapor_pressure";
+    const bool usesHumidity = method.humidity != MethodHumidity::none;
     grids_.hasNetRadiation = usesRadiation && services.findGrid("net_radiation", false) > 0;
     grids_.hasRadiation = usesRadiation && (grids_.hasNetRadiation || services.findGrid("global_radiation", false) > 0);
     grids_.hasSunshine = usesRadiation && services.findGrid("sunshine_duration", false) > 0;
@@ -53,21 +54,20 @@ void Evapotranspiration::bindInputGrids() {
              << "Evapotranspiration requires at least one of the following entities\n"
              << "vapor pressure (e, in mbar) or relative air humidity (RLF, in 1/1).\n"
              << "The grids it takes are " << vapourName << " or " << humidityName
-             << (p.kind() == EvapotranspirationKind::haude
-                     ? " (Haude takes the values at 14 h; air_humidity and vapor_pressure do not count)"
-                     : "")
+             << (at14h ? std::string(" (") + method.name +
+                             " takes the values at 14 h; air_humidity and vapor_pressure do not count)"
+                       : std::string())
              << ": give one as a name of [meteo_names] or a standard grid.\n"
              << kInputRule;
         fail(text.str(), exit_code::kInputMissing);
     }
 
     grids_.temperature =
-        p.kind() == EvapotranspirationKind::haude
+        method.temperatureAt14
             ? bindRequired("temperature_14")
             : services.run.gridRegistry->entry(services.requireGridOf3("corr_temperature", "temperature", "")).grid;
-    grids_.temperatureNight = p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0
-                                  ? bindRequired("temperature_night")
-                                  : grids_.temperature;
+    grids_.temperatureNight =
+        method.splitsDay && timeStepMinutes > 720.0 ? bindRequired("temperature_night") : grids_.temperature;
     if (!elevationModel) bindRequired("[elevation_model]");
 
     const std::size_t layers = static_cast<std::size_t>(p.layerCount) + 1;
@@ -85,7 +85,7 @@ void Evapotranspiration::bindInputGrids() {
         grids_.z0[i] = bindRequired(withLayer("RoughnessLength", k));
     }
     if (p.layerCount > 1) grids_.landuse[0] = bindRequired("landuse");
-    if (p.kind() == EvapotranspirationKind::penmanMonteith) {
+    if (usesAir) {
         grids_.wind = bindRequired("wind_speed");
         grids_.evaporationResistance = bindRequired("SurfaceEvaporationResistance");
     }
@@ -102,11 +102,12 @@ void Evapotranspiration::bindInputGrids() {
 
 void Evapotranspiration::checkLanduseCells() {
     const EvapotranspirationParameters& p = *parameters_;
-    // Hamon takes its land-use factor from the table position of layer 1,
-    // several layers their extinction from the multilayer position: a
-    // catchment cell without one would index outside the tables.
-    const bool hamon = p.kind() == EvapotranspirationKind::hamon;
-    const bool multilayer = p.kind() == EvapotranspirationKind::penmanMonteith && p.layerCount > 1;
+    // A method with a land-use factor (Hamon's) takes it from the table
+    // position of layer 1, several layers their extinction from the
+    // multilayer position: a catchment cell without one would index outside
+    // the tables.
+    const bool hamon = method_->landuseFactor;
+    const bool multilayer = method_->perLayer && p.layerCount > 1;
     if (!hamon && !multilayer) return;
     const Grid grid = hamon ? grids_.landuse[1] : grids_.landuse[0];
     const int count = hamon ? (tables_.landuse ? tables_.landuse[0].getCode() : 0)
@@ -169,10 +170,7 @@ ZoneStatistic* Evapotranspiration::createStatistic(const std::string& fileName, 
 
 void Evapotranspiration::createOwnGrids() {
     const EvapotranspirationParameters& p = *parameters_;
-    // In the order of EvapotranspirationKind.
-    static const char* const kMethodTitles[] = {"(unknown_method)_", "(Penman/Monteith)_", "(HAMON)_", "(WENDLING)_",
-                                                "(HAUDE)_"};
-    const char* methodTitle = kMethodTitles[static_cast<int>(p.kind())];
+    const char* methodTitle = method_->title;
     const std::string module = "evapotranspiration";
     layerTerms_.resize(static_cast<std::size_t>(p.layerCount) + 1);
     const auto nameOf = [](const std::string& base, int k) { return k == 0 ? base : layerFileName(base, k); };

@@ -6,54 +6,18 @@
 
 #include <string>
 
+#include "evaporation/evapotranspiration_methods.h"
 #include "evaporation/grid_output_settings.h"
-
-// How the potential evapotranspiration is computed: the one table of the
-// method numbers of "[evapotranspiration]". A number outside it is no method
-// (`none`): the section refuses it, and no step runs a formula for it.
-enum class EvapotranspirationKind {
-    none,            // no method of this number
-    penmanMonteith,  // 1: Penman-Monteith over the vegetation layers and the soil
-    hamon,           // 2: Hamon, temperature and day length
-    wendling,        // 3: Wendling, global radiation and temperature
-    haude,           // 4: Haude, temperature and humidity at 14 h
-};
-
-inline EvapotranspirationKind evapotranspirationKind(int method) {
-    switch (method) {
-        case 1:
-            return EvapotranspirationKind::penmanMonteith;
-        case 2:
-            return EvapotranspirationKind::hamon;
-        case 3:
-            return EvapotranspirationKind::wendling;
-        case 4:
-            return EvapotranspirationKind::haude;
-        default:
-            return EvapotranspirationKind::none;
-    }
-}
-
-// The methods that compute one potential for the cell, for one vegetation
-// layer only.
-inline bool isSingleLayerKind(EvapotranspirationKind kind) {
-    return kind == EvapotranspirationKind::hamon || kind == EvapotranspirationKind::wendling ||
-           kind == EvapotranspirationKind::haude;
-}
-
-// The methods that take the radiation (measured or from the radiation model).
-inline bool usesRadiationKind(EvapotranspirationKind kind) {
-    return kind == EvapotranspirationKind::penmanMonteith || kind == EvapotranspirationKind::wendling;
-}
 
 struct EvapotranspirationParameters {
     // Output settings of one grid; per-layer names for k > 0 are derived
     // from them (layerFileName).
     using OutputSettings = GridOutputSettings;
 
-    // 1 Penman-Monteith, 2 Hamon, 3 Wendling, 4 Haude.
+    // The number of a row of the method table (evapotranspiration_methods.h).
     int method = 0;
-    EvapotranspirationKind kind() const { return evapotranspirationKind(method); }
+    // Its row; null for a number that is no method (the section refuses it).
+    const EvapotranspirationMethod* kind() const { return evapotranspirationMethod(method); }
     int layerCount = 1;                 // vegetation layers (the multilayer land-use table, at least 1)
     double pec[14] = {};                // Hamon factors; 1..12 the months, 0 December, 13 January
     double fh[14] = {};                 // Haude factors, laid out like pec

@@ -89,7 +89,9 @@ void Evapotranspiration::readSection(EvapotranspirationParameters& p) {
 
 void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
     readSectionRows(cursor, {{evapotranspirationSection(), "method", &p.method}});
-    if (isSingleLayerKind(p.kind()) && p.layerCount > 1) {
+    // The section's definition admits the numbers of the method table only.
+    const bool singleLayer = !p.kind()->perLayer;
+    if (singleLayer && p.layerCount > 1) {
         std::ostringstream text;
         text << "FATAL: " << kModelError
              << "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE is only possible\nfor unlayered "
@@ -98,7 +100,7 @@ void Evapotranspiration::readMethod(EvapotranspirationParameters& p) {
              << kRule;
         fail(text.str(), exit_code::kUnknownMode);
     }
-    if (isSingleLayerKind(p.kind()) && timeStepMinutes < 1440.0 && diagnostics)
+    if (singleLayer && timeStepMinutes < 1440.0 && diagnostics)
         writeEntry(diagnostics, "WARNING: ", kModelError,
                    "\nModelling evapotranspiration after HAMON, WENDLING or HAUDE should only be used\nfor daily "
                    "time steps or larger. The actual time step is less than 1440 min.\nactual parameters: "
@@ -330,8 +332,7 @@ void Evapotranspiration::checkCoefficients(EvapotranspirationParameters& p) {
             exit_code::kSectionValueError);
     }
     // The daily amplitude shrinks with elevation by exp(-z / scale height).
-    if (p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0 &&
-        !(p.amplitudeScaleHeight > 0.0)) {
+    if (p.kind()->splitsDay && timeStepMinutes > 720.0 && !(p.amplitudeScaleHeight > 0.0)) {
         std::ostringstream text;
         text << "FATAL: the scale height of the daily temperature amplitude in " << headingBuffer << " is "
              << p.amplitudeScaleHeight << " m; Penman-Monteith on steps longer than 720 minutes needs it above 0";

@@ -8,7 +8,6 @@
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
 #include "framework/diagnostics/diagnostics_stream.h"
-#include "framework/diagnostics/exit_codes.h"
 #include "framework/grids/grid_registry.h"
 #include "framework/output/zone_statistic.h"
 #include "landuse/landuse_entry.h"
@@ -66,8 +65,8 @@ void Evapotranspiration::prepareStep(StepDate date) {
     for (ZoneStatistic* table : {potentialEvaporationTable_, radiationTable_, cloudinessTable_}) table->resetStep();
 
     daylightFraction();
-    // Hamon and Haude need no radiation model.
-    if (p.kind() == EvapotranspirationKind::hamon || p.kind() == EvapotranspirationKind::haude) sun.isNight = 1;
+    // A method without radiation needs no radiation model.
+    if (!method_->radiation) sun.isNight = 1;
     cosZenith.assign(1, 0.0);
     if (!sun.isNight && !(grids_.hasRadiation && grids_.hasSunshine)) {
         // Daylight sub-steps; for steps of several days each falls into the
@@ -94,7 +93,7 @@ void Evapotranspiration::prepareStep(StepDate date) {
     clearSky_.clear();
 
     if (timeStepMinutes < 720.0) updateDailySunshine();
-    if (p.kind() == EvapotranspirationKind::penmanMonteith && timeStepMinutes > 720.0) {
+    if (method_->splitsDay && timeStepMinutes > 720.0) {
         dayAmplitude_ = monthValueOfDay(p.amplitude, date.day, date.month, -15.5, 15.0);
         annualTerm_ = std::cos(2.0 * pi * julianDay / 365.0) * p.annualVariability;
         // The day's and the night's temperature as their writers left them
@@ -102,15 +101,18 @@ void Evapotranspiration::prepareStep(StepDate date) {
         // well): the run puts them back before the next step, so that the
         // cycle never shifts a value twice.
         InPlaceAdjustments& adjusted = services.run.gridRegistry->inPlaceAdjustments;
-        dailyCycleThisStep_ = adjusted.keep(grids_.temperature, cells_);
-        if (grids_.temperatureNight != grids_.temperature) adjusted.keep(grids_.temperatureNight, cells_);
+        adjusted.keep(grids_.temperature, cells_, InPlaceAdjustments::Adjuster::dailyTemperatureCycle);
+        if (grids_.temperatureNight != grids_.temperature)
+            adjusted.keep(grids_.temperatureNight, cells_, InPlaceAdjustments::Adjuster::dailyTemperatureCycle);
     }
     // The measured radiation as its writer left it, before the exposure
     // correction scales it (a grid kept from an earlier step or read once at
     // the start as well): the run puts it back before the next step, so that
     // no step's radiation is corrected twice.
-    radiationCorrectionThisStep_ = !sun.isNight && grids_.hasRadiation && grids_.radiationCorrection &&
-                                   services.run.gridRegistry->inPlaceAdjustments.keep(grids_.radiation, cells_);
+    radiationCorrectionThisStep_ = !sun.isNight && grids_.hasRadiation && grids_.radiationCorrection;
+    if (radiationCorrectionThisStep_)
+        services.run.gridRegistry->inPlaceAdjustments.keep(grids_.radiation, cells_,
+                                                           InPlaceAdjustments::Adjuster::exposureCorrection);
 }
 
 void Evapotranspiration::updateDailySunshine() {
@@ -184,8 +186,9 @@ void Evapotranspiration::takeRows(int row) {
     rowsOf(grids_.z0, r.z0);
 }
 
-void Evapotranspiration::radiationModel(int col, double& x, double& s, double& rsn, double& rg) {
+CellRadiation Evapotranspiration::radiationModel(int col) {
     const CellRows& r = rows_;
+    double x = 0.0, s = 0.0, rg = 0.0;
     const double t = r.temperature[col];
     const std::size_t n = cosZenith.size() - 1;
     double clearSky = 0.0;  // [Wh/m2 per step]
@@ -203,9 +206,6 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
     } else if (clearSky > 0.0) {
         x = std::clamp(radiation / clearSky, 0.0, 1.0);
         s = x <= parameters_->threshold ? 0.0 : std::clamp(cubic(parameters_->cs, x), 0.0, 1.0);
-    } else {
-        s = 0.0;
-        x = 0.0;
     }
     if (!grids_.hasRadiation) {
         rg = r.radiationCorrection
@@ -222,58 +222,52 @@ void Evapotranspiration::radiationModel(int col, double& x, double& s, double& r
     rg = std::min(rg, kMaximumIrradiance * timeStepMinutes / 60.0 * sun.daylightShare);
     const bool lakeCell = r.lakeCodes && r.ponding && r.lakeCodes[col] > 0.0 && r.ponding[col] > 0.0;
     const double albedo = lakeCell ? lake_.albedoOpenWater : r.albedo[col];
-    rsn = (1.0 - albedo) * rg;
     r.cloudiness[col] = cloudinessOfRatio(x);
+    CellRadiation result;
+    result.ratio = x;
+    result.sunshine = s;
+    result.netShortWave = (1.0 - albedo) * rg;
+    result.global = rg;
+    return result;
 }
 
 void Evapotranspiration::computeCell(int row, int col, std::size_t cell) {
     const CellRows& r = rows_;
     const int zone = cellZones_[cell];
-    double x = 0.0, s = 0.0, rsn = 0.0, rg = 0.0;
+    CellRadiation radiation;
     if (!sun.isNight) {
-        radiationModel(col, x, s, rsn, rg);
+        radiation = radiationModel(col);
     } else {
-        s = r.ssd[col];
+        radiation.sunshine = r.ssd[col];
         r.cloudiness[col] = 0.5;
     }
-    r.correctedRadiation[col] = rg;
+    r.correctedRadiation[col] = radiation.global;
     r.potentialEvaporation[col] = 0.0;
     r.realEvaporation[col] = 0.0;
     r.snowEvaporation[col] = 0.0;
 
-    if (parameters_->kind() == EvapotranspirationKind::penmanMonteith) {
-        penmanMonteithCell(col, x, s, rsn);
+    (this->*method_->kernel)(row, col, radiation);
+    if (method_->perLayer) {
         for (int k = 1; k <= parameters_->layerCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             addCell(etpRows_[i], col, zone, r.potTranspiration[i][col]);
             addCell(eipRows_[i], col, zone, r.potInterception[i][col]);
         }
-    } else {
-        const double e = singleLayerEvaporation(row, col, rg);
-        double* const pot0 = r.potTranspiration[0];
-        double* const eip0 = r.potInterception[0];
-        pot0[col] = std::max(0.0, e);
-        r.potentialEvaporation[col] = (1.0 - r.cover[1][col]) * e;
-        eip0[col] = pot0[col];
-        r.realTranspiration[0][col] = 0.0;
-        r.realTranspiration[1][col] = 0.0;
-        r.potTranspiration[1][col] = pot0[col];
-        r.potInterception[1][col] = eip0[col];
     }
     addCell(etpRows_[0], col, zone, r.potTranspiration[0][col]);
     addCell(eipRows_[0], col, zone, r.potInterception[0][col]);
     addCell(potentialEvaporationRow_, col, zone, r.potentialEvaporation[col]);
-    addCell(radiationRow_, col, zone, rg);
+    addCell(radiationRow_, col, zone, radiation.global);
     addCell(cloudinessRow_, col, zone, r.cloudiness[col]);
 }
 
-void Evapotranspiration::penmanMonteithCell(int col, double x, double s, double rsn) {
+void Evapotranspiration::penmanMonteithCell(int, int col, const CellRadiation& radiation) {
     const CellRows& r = rows_;
-    if (timeStepMinutes > 720.0 && dailyCycleThisStep_) applyDailyCycle(col, x);
+    if (timeStepMinutes > 720.0) applyDailyCycle(col, radiation.ratio);
     r.potTranspiration[0][col] = 0.0;
     r.potInterception[0][col] = 0.0;
     r.realTranspiration[0][col] = 0.0;
-    evaporateLayers(col, stepParts(col, s, rsn));
+    evaporateLayers(col, stepParts(col, radiation.sunshine, radiation.netShortWave));
 }
 
 void Evapotranspiration::applyDailyCycle(int col, double x) {
@@ -378,41 +372,46 @@ void Evapotranspiration::evaporateLayers(int col, const StepParts& parts) {
     }
 }
 
-double Evapotranspiration::singleLayerEvaporation(int row, int col, double rg) {
+void Evapotranspiration::singleLayerPotential(int col, double e) {
+    // The one layer's potential is the cell's; the bare soil's share of it
+    // evaporates from the soil.
+    const CellRows& r = rows_;
+    double* const pot0 = r.potTranspiration[0];
+    double* const eip0 = r.potInterception[0];
+    pot0[col] = std::max(0.0, e);
+    r.potentialEvaporation[col] = (1.0 - r.cover[1][col]) * e;
+    eip0[col] = pot0[col];
+    r.realTranspiration[0][col] = 0.0;
+    r.realTranspiration[1][col] = 0.0;
+    r.potTranspiration[1][col] = pot0[col];
+    r.potInterception[1][col] = eip0[col];
+}
+
+void Evapotranspiration::hamonCell(int row, int col, const CellRadiation&) {
     const EvapotranspirationParameters& p = *parameters_;
+    double e = hamonEvaporation(
+        grids_.temperature[row][col], sun.daylightShare,
+        monthValueOfDay(p.pec, services.currentDate.day, services.currentDate.month, -15.0, 16.0), timeStepMinutes);
+    const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
+    if (factor != 1.0)
+        e *= factor;
+    else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
+             grids_.lakeCodes[row][col] != services.run.nodata)
+        e *= p.hamonCorrectionOpenWater;
+    singleLayerPotential(col, e);
+}
+
+void Evapotranspiration::wendlingCell(int row, int col, const CellRadiation& radiation) {
+    singleLayerPotential(col, wendlingEvaporation(radiation.global, grids_.albedo[row][col], parameters_->fk,
+                                                  grids_.temperature[row][col], timeStepMinutes));
+}
+
+void Evapotranspiration::haudeCell(int row, int col, const CellRadiation&) {
     const double t = grids_.temperature[row][col];
-    const double stepMinutes = timeStepMinutes;
-    switch (p.kind()) {
-        case EvapotranspirationKind::hamon: {
-            double e = hamonEvaporation(
-                t, sun.daylightShare,
-                monthValueOfDay(p.pec, services.currentDate.day, services.currentDate.month, -15.0, 16.0), stepMinutes);
-            const double factor = hamonFactor_[static_cast<std::size_t>(grids_.landuse[1][row][col])];
-            if (factor != 1.0)
-                e *= factor;
-            else if (lake_.lakeSwitch != 0 && grids_.lakeCodes && grids_.ponding && grids_.ponding[row][col] > 5.0 &&
-                     grids_.lakeCodes[row][col] != services.run.nodata)
-                e *= p.hamonCorrectionOpenWater;
-            return e;
-        }
-        case EvapotranspirationKind::wendling:
-            return wendlingEvaporation(rg, grids_.albedo[row][col], p.fk, t, stepMinutes);
-        case EvapotranspirationKind::haude: {
-            const double rh =
-                grids_.humidity
-                    ? grids_.humidity[row][col]
-                    : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
-            return haudeEvaporation(t, rh, p.fh[services.currentDate.month], stepMinutes);
-        }
-        case EvapotranspirationKind::penmanMonteith:
-        case EvapotranspirationKind::none:
-            break;
-    }
-    // Penman-Monteith runs over the layers and the section refuses any other
-    // number: no formula stands in for a method that is none of these.
-    fail("FATAL: evapotranspiration method " + std::to_string(p.method) +
-             " has no single-layer formula (allowed: 2 Hamon, 3 Wendling, 4 Haude)",
-         exit_code::kSectionValueError);
+    const double rh = grids_.humidity
+                          ? grids_.humidity[row][col]
+                          : std::clamp(grids_.vapourPressure[row][col] / haudeSaturationVapourPressure(t), 0.0, 1.0);
+    singleLayerPotential(col, haudeEvaporation(t, rh, parameters_->fh[services.currentDate.month], timeStepMinutes));
 }
 
 void Evapotranspiration::finishStep() {

@@ -334,24 +334,6 @@ double LanduseEntry::getVegetationStopDayOnDate(DiagnosticsStream& log, int day,
     return getVegetationStopDayAtDay(log, computeJulianDay(day, month, year), altitude, layer, row, column);
 }
 
-double LanduseEntry::getNFactorAtDay(DiagnosticsStream& /*log*/, int dayOfYear) {
-    const int n = values_.fixPointCount;
-    int index = n + 1;
-    for (int i = 1; i <= n; ++i) {
-        if (values_.JulDays[i] >= dayOfYear || values_.JulDays[i] < 0) {
-            index = i;
-            break;
-        }
-    }
-    double day = dayOfYear;
-    if (index > n) {
-        index = 1;
-        day -= 366;
-    }
-    return interpolate(values_.JulDays.at(index - 1), values_.nFactor.at(index - 1), values_.JulDays.at(index),
-                       values_.nFactor.at(index), day);
-}
-
 void LanduseEntry::fillStartTimeLevels(int day, int month, int year, double altitude, double nodataValue,
                                        double* levels, int levelCount) const {
     const int startDay = dayOfYear(day, month, year);

@@ -237,8 +237,6 @@ public:
     double getVegetationStopDayAtDay(DiagnosticsStream& log, int d, double z, int layer, int row, int column);
     double getVegetationStopDayOnDate(DiagnosticsStream& log, int day, int month, int year, double z, int layer,
                                       int row, int column);
-    // Permafrost n-factor at a day, between the uncorrected fix points.
-    double getNFactorAtDay(DiagnosticsStream& log, int dayOfYear);
     // Start values of a cell's "MultipleStartTimes" levels 0..levelCount for a
     // run starting on the date at the elevation [m]: level 0 the forcing
     // threshold already in force, level P the day of fix point P (shifted with

@@ -86,7 +86,6 @@ public:
     void setActive(int flag) { active_ = flag; }
     int layerCount() const { return layers_.layerCount; }
     const LanduseLayers& layers() const { return layers_; }
-    const VegetationGrids& vegetation() const { return vegetation_; }
     PartServices& services() { return services_; }
 
 private:

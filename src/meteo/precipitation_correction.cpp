@@ -242,7 +242,8 @@ void PrecipitationCorrection::correctGrid() {
     // The amounts as their writer left them (a grid kept from an earlier
     // step or read once at the start as well): the run puts them back
     // before the next step, so that no amount is corrected twice.
-    if (!services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_)) return;
+    services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_,
+                                                       InPlaceAdjustments::Adjuster::precipitationCorrection);
     const auto valid = [&](const Interpolator* source, double v) {
         return source ? v >= -source->parameters().nodataBound : hasData(v, services.run.nodata);
     };

@@ -35,7 +35,6 @@ public:
                          const ModelCells& cells, long long startTime);
 
     bool splits() const { return split_; }
-    bool weighs() const { return weighing_; }
 
 private:
     void applyRecord(const AssimilationRecord& record) override;

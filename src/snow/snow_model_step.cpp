@@ -77,10 +77,10 @@ void SnowModel::computeSnowStep(StepDate date) {
     // from an earlier step or read once at the start as well) are kept aside
     // and the run puts them back before the next step, so that every step
     // raises its own amounts once and a grid that nobody writes anew never
-    // grows. False here means the precipitation correction adjusted the grid
-    // first and kept it: this step's corrected amounts are raised all the same.
+    // grows. After the precipitation correction it raises the corrected amounts.
     if (isDepositionMethod(parameters_->cell.method))
-        services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_);
+        services.run.gridRegistry->inPlaceAdjustments.keep(grids_.precipitation, cells_,
+                                                           InPlaceAdjustments::Adjuster::snowDeposition);
     std::size_t k = 0;
     for (const CellRun& run : cells_.runs())
         for (int c = run.first; c <= run.last; ++c, ++k) stepCell(k, run.row, c);

@@ -1,6 +1,7 @@
 // The section "[evapotranspiration]" and the inputs it asks for: every check
 // with its exit code and FATAL entry, and what is accepted.
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/evapotranspiration_parameters.h"
@@ -21,29 +22,33 @@ struct BadCase {
 
 }  // namespace
 
-// The one table of the method numbers: each number its formula, and a number
-// outside it no formula at all (never the last one of the list, Haude).
-TEST(EvaporationSection, MethodNumbersMapToTheirKind) {
-    using K = EvapotranspirationKind;
+// The one table of the method numbers: each number its row, and a number
+// outside it no row at all (never the last one of the list, Haude).
+TEST(EvaporationSection, MethodNumbersMapToTheirRows) {
     const struct {
         int method;
-        K kind;
+        const char* name;  // null: no method
         bool singleLayer;
         bool radiation;
     } cases[] = {
-        {1, K::penmanMonteith, false, true}, {2, K::hamon, true, false},  {3, K::wendling, true, true},
-        {4, K::haude, true, false},          {0, K::none, false, false},  {5, K::none, false, false},
-        {-4, K::none, false, false},         {44, K::none, false, false},
+        {1, "Penman-Monteith", false, true}, {2, "Hamon", true, false},   {3, "Wendling", true, true},
+        {4, "Haude", true, false},           {0, nullptr, false, false},  {5, nullptr, false, false},
+        {-4, nullptr, false, false},         {44, nullptr, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        EXPECT_EQ(evapotranspirationKind(c.method), c.kind);
         EvapotranspirationParameters p;
         p.method = c.method;
-        EXPECT_EQ(p.kind(), c.kind);
-        EXPECT_EQ(isSingleLayerKind(c.kind), c.singleLayer);
-        EXPECT_EQ(usesRadiationKind(c.kind), c.radiation);
+        const EvapotranspirationMethod* row = p.kind();
+        EXPECT_EQ(row, evapotranspirationMethod(c.method));
+        ASSERT_EQ(row != nullptr, c.name != nullptr);
+        if (!row) continue;
+        EXPECT_STREQ(row->name, c.name);
+        EXPECT_EQ(row->number, c.method);
+        EXPECT_EQ(!row->perLayer, c.singleLayer);
+        EXPECT_EQ(row->radiation, c.radiation);
     }
+    EXPECT_EQ(evapotranspirationMethodNumbers(), (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST(EvaporationSection, BadSectionsEndTheRunWithTheirCodeAndEntry) {

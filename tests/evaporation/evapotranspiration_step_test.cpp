@@ -9,6 +9,8 @@
 #include "evaporation/evaporation_test_support.h"
 #include "evaporation/penman_monteith.h"
 #include "evaporation/potential_evaporation_formulas.h"
+#include "framework/grids/grid_registry.h"
+#include "framework/grids/model_cells.h"
 #include "landuse/multilayer_landuse_entry.h"
 
 using evaporation_test::EvaporationModel;
@@ -309,6 +311,46 @@ TEST(EvaporationStep, ExposureCorrectionScalesEachStepsRadiationOnce) {
         EXPECT_NEAR(m.value("AspectCorrectedGlobalRadiation", 1), factor * 5000.0, 1e-9);
         EXPECT_NEAR(m.at("global_radiation", 2), factor * d.before2, 1e-9);
         EXPECT_NEAR(m.value("AspectCorrectedGlobalRadiation", 2), factor * d.before2, 1e-9);
+    }
+}
+
+// An adjuster of the temperature or of the measured radiation earlier in the
+// step (here one that adds 1 to every cell) switches neither the daily cycle
+// nor the exposure correction off: they adjust what it left, and the run
+// puts back the values before both.
+TEST(EvaporationStep, AnEarlierAdjusterSwitchesNoAdjustmentOff) {
+    const double dy = 0.6 * 6.0;                  // the daily cycle's shift of the radiation ratio 0.6
+    const double factor = 0.8 * 0.5 * 0.2 + 1.0;  // the exposure correction: (1 - c0) s (correction - 1) + 1
+    const struct {
+        const char* what;
+        const char* method;
+        const char* grid;
+        double before, after;
+    } cases[] = {
+        {"daily cycle", "1", "temperature", 20.0, 21.0 + 0.6 * dy},
+        {"exposure correction", "3", "global_radiation", 5000.0, 5001.0 * factor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EvaporationModel m;
+        m.add("sunshine_duration", 0.5);
+        ASSERT_EQ(m.create(Section().set(3, c.method)), 0) << m.diag.console();
+        m.model->setRadiationCorrectionGrid(m.add("radiation_correction", 1.2));
+        ModelGridGeometry geometry;
+        geometry.ncols = evaporation_test::kColumns;
+        geometry.nrows = 1;
+        geometry.nodata = -9999.0;
+        ModelCells cells;
+        cells.build(geometry, m.settings.gridRegistry, nullptr);
+        InPlaceAdjustments& adjustments = m.settings.gridRegistry->inPlaceAdjustments;
+        for (int day = 1; day <= 2; ++day) {
+            m.beginStep();
+            EXPECT_EQ(m.at(c.grid, 1), c.before);
+            adjustments.keep(m.add(c.grid, c.before), cells, InPlaceAdjustments::Adjuster::precipitationCorrection);
+            for (int col = 1; col <= evaporation_test::kColumns; ++col) m.at(c.grid, col) += 1.0;
+            m.model->computePotentialEvapotranspiration(StepDate{2020, 7, day, 24});
+            EXPECT_NEAR(m.at(c.grid, 1), c.after, 1e-9);
+        }
     }
 }
 

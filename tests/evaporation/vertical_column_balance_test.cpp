@@ -4,8 +4,9 @@
 // runoff plus the change of every storage (interception, canopy snow load,
 // soil and groundwater), for interception after and before the snow model
 // and with the snow canopy. The parts are stepped in the order of a run:
-// potential evapotranspiration, snow evaporation, interception, soil, real
-// evapotranspiration.
+// potential evapotranspiration (with the daily temperature cycle on every
+// step, put back before the next as a run does), snow evaporation,
+// interception, soil, real evapotranspiration.
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -123,6 +124,9 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
             const int day = step % 28 + 1;
             const double amount = step % 9 == 0 ? 60.0 : (step % 4 == 0 ? 0.0 : 1.5 + step % 3);
             const double temperature = -6.0 + (step % 13) * 1.5;
+            // As the run does before each step: the daily temperature cycle
+            // of the last step is taken back, and this step's runs afresh.
+            col.t.settings.gridRegistry->inPlaceAdjustments.restore();
             for (int r = 1; r <= col.t.rows; ++r)
                 for (int c = 1; c <= col.t.columns; ++c) {
                     col.t.at("precipitation", r, c) = amount * (1.0 + 0.2 * c);
@@ -134,6 +138,12 @@ TEST(VerticalColumn, WaterIsConservedForEveryInterceptionOrder) {
                 input[z] = col.sumOf(z, {"precipitation"});
             }
             col.evaporation->computePotentialEvapotranspiration(StepDate{2020, 6, day, 24});
+            // The daily cycle ran: the day warmer, the night cooler.
+            for (int r = 1; r <= col.t.rows; ++r)
+                for (int c = 1; c <= col.t.columns; ++c) {
+                    EXPECT_GT(col.t.at("temperature", r, c), temperature) << "step " << step;
+                    EXPECT_LT(col.t.at("temperature_night", r, c), temperature) << "step " << step;
+                }
             col.evaporation->computeSnowEvaporation(StepDate{2020, 6, day, 24});
             col.interception->timeStep(StepDate{2020, 6, day, 24});
             col.t.model->timeStep(StepDate{2020, 6, day, 24});

@@ -30,6 +30,7 @@
 #include "../support/korvo_process.h"
 #include "../support/steps_searches.h"
 #include "../support/test_files.h"
+#include "evaporation/evapotranspiration_methods.h"
 #include "output_record.h"
 #include "water_balance_check.h"
 
@@ -934,6 +935,28 @@ void standardPrecipitationCorrectedOncePerDay(const std::string& output) {
     EXPECT_GT(rain, 0u);  // it rains on some cells that day
 }
 
+// A run whose only temperature is the one at 14 h: the exposure correction
+// corrects that one (it has no "temperature"), and its corrected temperature
+// (the grid of the last step) is what the evapotranspiration, the snow and
+// the interception read: it exists, follows the 14 h temperature within a few
+// K and differs from it in some cells.
+void exposureCorrectsTheTemperatureAt14h(const std::string& output) {
+    namespace wb = korvo_test::water_balance;
+    const wb::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const wb::Values at14h = wb::textGrid(output + "temperature.asc", catchment.cellCount);
+    const wb::Values corrected = wb::textGrid(output + "corr_temperature.asc", catchment.cellCount);
+    ASSERT_EQ(at14h.size(), corrected.size());
+    std::size_t cells = 0, changed = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ++cells;
+        EXPECT_LT(std::fabs(corrected[k] - at14h[k]), 10.0) << "cell " << k;
+        changed += std::fabs(corrected[k] - at14h[k]) > 1e-6;
+    }
+    EXPECT_GT(cells, 0u);
+    EXPECT_GT(changed, 0u);
+}
+
 // The lake (SP 1) stands above its rule table (whose last row is 88000 m3
 // and 0.01 m3/s) the whole run and releases more than the last row gives:
 // the release continues along the table's last slope.
@@ -1213,6 +1236,18 @@ const std::vector<Variant> kVariants = {
     {"ExposureEveryThirdStep",
      "exposure correction 2 with its geometry recomputed every third step",
      {{"radiation_correction", "1      recompute every step", "3      recompute every third step"}}},
+    {"ExposureTemperatureAt14h",
+     "exposure correction 2 of a run whose only temperature is the one at 14 h (\"temperature_14\", the "
+     "regression of the base): the corrected temperature, which every part reads, comes from it; the point output "
+     "at the stations gives it, the corrected temperature's grid of the last step is written (3)",
+     {{"meteo_names", "temperature\ntemperature_night\n", "temperature_14\ntemperature_night\n"},
+      {"", "\n[temperature]\n", "\n[temperature_14]\n"},
+      {"radiation_correction", "0      write code of the corrected temperature",
+       "3      write code of the corrected temperature"},
+      {"special_output", "ID = temperature;", "ID = temperature_14;"}},
+     nullptr,
+     Kind::Run,
+     exposureCorrectsTheTemperatureAt14h},
 
     {"SuperpositionTwoEntitiesGridCorrectionExposureOff",
      "precipitation by an elevation regression fitted each day (10) and corrected for the under-catch on the grid "
@@ -2573,6 +2608,31 @@ TEST(RunMatrixRecords, ShowTheOptionOfTheVariant) {
         EXPECT_TRUE(differ(figure("LanduseLineFormAndDynamicPhenology", "etp_stat.txt", column),
                            figure("Base", "etp_stat.txt", column)));
     }
+}
+
+// Every method of the evapotranspiration table runs through a whole run: a
+// variant that runs (no known fault keeps it out) has the evapotranspiration
+// switched on and the method's number on the method line, the third of
+// "[evapotranspiration]".
+TEST(RunMatrixEvapotranspiration, EveryMethodOfTheTableHasAVariant) {
+    std::vector<int> methodsRun;
+    for (const Variant& v : kVariants) {
+        if (v.fault) continue;
+        const std::string control = korvo_test::editedControl(v.edits);
+        const std::size_t at = control.find("\n[evapotranspiration]\n");
+        ASSERT_NE(at, std::string::npos) << v.name;
+        std::istringstream lines(control.substr(at + 1));
+        std::string header, switchLine, stepLine;
+        int method = 0;
+        std::getline(lines, header);
+        std::getline(lines, switchLine);
+        std::getline(lines, stepLine);
+        lines >> method;
+        if (std::atoi(switchLine.c_str()) == 1) methodsRun.push_back(method);
+    }
+    for (const EvapotranspirationMethod* m = evapotranspirationMethodsBegin(); m != evapotranspirationMethodsEnd(); ++m)
+        EXPECT_NE(std::find(methodsRun.begin(), methodsRun.end(), m->number), methodsRun.end())
+            << m->number << " " << m->name << ": no variant runs it";
 }
 
 // Several control files on one command line run one after the other in one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,8 @@ TEST(PrecipitationCorrection, GridModeRainAndSnow) {
 // step, cell 1 1) is corrected once in every step: 2.4 mm each step, never
 // 2.88 and 3.456 mm after two and three steps. Cell 1 2 gets 4 mm afresh
 // on the second step and keeps it on the third. A second correction in one
-// step changes nothing.
+// step (a step the run did not start by putting the grid back) fails loudly
+// and changes nothing.
 TEST(PrecipitationCorrection, GridModeCorrectsEachStepsAmountsOnce) {
     Correction x;
     GridModeGrids g(x.model.table(), 2.0, 1.0, 2.0);  // rain at 2 m/s: factor 1.2
@@ -181,7 +183,7 @@ TEST(PrecipitationCorrection, GridModeCorrectsEachStepsAmountsOnce) {
         EXPECT_EQ(g.precipitation.at(1, 1), 2.0);
         EXPECT_EQ(g.precipitation.at(1, 2), step == 1 ? 2.0 : 4.0);
         x.part->correctGrid();
-        x.part->correctGrid();
+        EXPECT_THROW(x.part->correctGrid(), std::logic_error);
         EXPECT_DOUBLE_EQ(g.precipitation.at(1, 1), 2.4);
         EXPECT_DOUBLE_EQ(g.precipitation.at(1, 2), step == 1 ? 2.4 : 4.8);
         EXPECT_TRUE(adjusted.adjusted(g.precipitation.grid()));

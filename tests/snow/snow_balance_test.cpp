@@ -43,6 +43,7 @@ void expectCellBalances(SnowRun& m, int columns, int steps, int stepMinutes) {
         // Through the year in months of 28 days.
         const int hours = i * stepMinutes / 60;
         const int days = hours / 24;
+        m.beginStep();  // as the run does: the deposition of the last step is taken back
         setWeather(m, i, columns, stepMinutes);
         m.step(stepMinutes >= 1440 ? 24 : hours % 24 + 1, 1 + days % 28, 1 + days / 28 % 12);
         for (int c = 1; c <= columns; ++c) {
@@ -108,6 +109,7 @@ TEST(SnowBalance, SnowEvaporationIsWhatTheSnowCoverLostInTheStep) {
         const int steps = c.stepMinutes == 60 ? 2000 : 200;
         for (int i = 0; i < steps; ++i) {
             const int days = i * c.stepMinutes / 60 / 24;
+            m.beginStep();  // as the run does: the deposition of the last step is taken back
             setWeather(m, i, 3, c.stepMinutes);
             for (int col = 1; col <= 3; ++col) m.at("snow_evaporation", col) = 0.0;
             m.step(c.stepMinutes >= 1440 ? 24 : i % 24 + 1, 1 + days % 28, 1 + days / 28 % 12);

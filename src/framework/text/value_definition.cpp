@@ -50,9 +50,13 @@ AcceptedValues AcceptedValues::aboveAndAtMost(double low, double high) {
 }
 
 AcceptedValues AcceptedValues::codes(std::initializer_list<int> codes) {
+    return AcceptedValues::codes(std::vector<int>(codes));
+}
+
+AcceptedValues AcceptedValues::codes(const std::vector<int>& codes) {
     AcceptedValues a;
     a.kind_ = Kind::Codes;
-    a.codes_.assign(codes.begin(), codes.end());
+    a.codes_ = codes;
     return a;
 }
 

@@ -40,6 +40,7 @@ public:
     static AcceptedValues share() { return between(0.0, 1.0); }
     // One of the codes (methods, switches): "1, 2 or 4".
     static AcceptedValues codes(std::initializer_list<int> codes);
+    static AcceptedValues codes(const std::vector<int>& codes);
     // Any text: file names and the like, never checked.
     static AcceptedValues text();
     // A value another reader checks (write codes, statistics codes), or a
