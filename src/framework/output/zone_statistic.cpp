@@ -105,8 +105,9 @@ ZoneStatistic::~ZoneStatistic() {
             flushRows();
             // The run ended inside an interval: a row of its steps would
             // stand for the whole interval, so none is written, and the log
-            // says which steps are in no row.
-            if (stepCounter_ > 0)
+            // says which steps are in no row. A run that failed says why in
+            // its FATAL entry, which stays its last word.
+            if (stepCounter_ > 0 && diagnostics_ != nullptr && diagnostics_->firstFatal().empty())
                 writeEntry(diagnostics_, "WARNING: the run ends before the end of its interval of ", interval_,
                            " steps: the last row of the statistics table ", table_.fileName(), " is not written, ",
                            stepCounter_, " steps of it were summed");
