@@ -657,6 +657,18 @@ bool isBlockStart(const std::string& line) {
            line.find('{') != std::string::npos;
 }
 
+// Field capacity is the water a soil holds against gravity, a part of its
+// pores: above the maximum water content the fillable porosity
+// (mSB - FCap) would turn negative and the soil would give off water it never
+// held (two values swapped, "35 15" for "15 35", are the usual cause).
+void requireFieldCapacityWithinPores(DiagnosticsStream& diag, const SoilEntry& entry, const std::string& text) {
+    if (entry.getFCap() <= entry.getMSB()) return;
+    failWithEntry(&diag, exit_code::kTableEntryError, "FATAL: Soil table code ", entry.getCode(), ", soil type ",
+                  entry.getName(), ": the field capacity FCap ", entry.getFCap(),
+                  " [vol-%] is above the maximum water content mSB ", entry.getMSB(),
+                  " [vol-%]; FCap must not exceed mSB (are the two values swapped?)\n", text);
+}
+
 }  // namespace
 
 SoilEntry* readSoilTable(ControlFileCursor& cursor, int modelVariant) {
@@ -699,6 +711,7 @@ SoilEntry* readSoilTable(ControlFileCursor& cursor, int modelVariant) {
         } else {
             entry.parseLine(diag, text, modelVariant);
         }
+        requireFieldCapacityWithinPores(diag, entry, text);
         if (i >= 2 && entry.getLayerCount() != table[i - 1].getLayerCount()) {
             failWithEntry(&diag, exit_code::kSoilLayerCounts,
                           "FATAL: the numbers of soil layers has to be equal for all soil types\n(here: soil type ",

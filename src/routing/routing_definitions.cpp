@@ -20,7 +20,8 @@ const SectionDefinition& routingHeadLines() {
             statisticValue("name of the Qstatfiles for ", "discharge statistic",
                            "routed discharge [m3/s or mm, line 3 of [output_interval]] with the observed discharge"),
             fileNameValue("name of spec.discharge files for ", "observed file",
-                          "observed discharge [m3/s] (a file that cannot be opened: no comparison)"),
+                          "observed discharge [m3/s] (a file that cannot be opened: no comparison, with a WARNING "
+                          "naming the file)"),
             {"number column descriptors for", "%d", "column descriptors", "", A::atLeast(0.0), "",
              "number of lines `<subbasin code> <column of the observed file>` that follow; then the steps before "
              "the comparison with the observation starts"},

@@ -403,7 +403,10 @@ void RoutingModel::openObservedWindow() {
     const int header = observedReader_.open(parameters_->observedFile, TableFileReader::kDefaultBlockBytes);
     (void)header;
     if (observedReader_.getStatus() == TableFileReader::kCannotOpen) {
-        writeEntry(diagnostics, "INFO: error opening ", parameters_->observedFile,
+        // A comparison the control file asks for and silently leaves out is
+        // a result other than the one meant (a typing error in the name).
+        writeEntry(diagnostics, "WARNING: error opening ", parameters_->observedFile,
+                   " (the observed discharge of [routing_model])",
                    "\nRouting will be done without comparison to observed discharge data!");
         observedState_ = 10;
         observedPreset_ = 0;

@@ -219,6 +219,19 @@ TEST_F(SoilTableTest, BadEntries) {
                      "holds 2 values, it takes one per horizon, 1 at most (\",\" separates values: write decimals "
                      "with a point)",
                      block + " Par_tau = 0,5;}")}},
+        // Field capacity and maximum water content swapped: the fillable
+        // porosity would be negative.
+        {"field capacity above the maximum water content in a line",
+         "2\n1 sand 20 40 1e-5 300\n2 stony 35 15 2e-5 150\n",
+         29,
+         {"FATAL: Soil table code 2, soil type stony: the field capacity FCap 35 [vol-%] is above the maximum water "
+          "content mSB 15 [vol-%]; FCap must not exceed mSB (are the two values swapped?)\n2 stony 35 15 2e-5 150"}},
+        {"field capacity above the default maximum water content of a block",
+         "1\n" + block + " FCap = 36;}\n",
+         29,
+         {"FATAL: Soil table code 4, soil type clay: the field capacity FCap 36 [vol-%] is above the maximum water "
+          "content mSB 35 [vol-%]; FCap must not exceed mSB (are the two values swapped?)\n" +
+          block + " FCap = 36;}"}},
         {"required key missing", "1\n" + noKsat + "\n", 29, {unreadable("ksat", "missing", noKsat)}},
         {"optional key without a number",
          "1\n" + block + " FCap = ;}\n",

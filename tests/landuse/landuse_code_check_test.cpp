@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controlfile/table_reader_support.h"
+#include "framework/grids/grid_file_options.h"
 #include "framework/grids/grid_registry.h"
 #include "landuse/landuse_entry.h"
 #include "landuse/landuse_layer_grids.h"
@@ -73,6 +74,14 @@ protected:
             type.layerCodes.insert(type.layerCodes.end(), types[j].layers.begin(), types[j].layers.end());
             type.originalLayerCodes = type.layerCodes;
         }
+    }
+    // The land-use table and, unless there are no types, the multilayer table.
+    void useTables(const std::vector<int>& codes, const std::vector<Type>& types) {
+        useLanduseCodes(codes);
+        if (types.empty())
+            multilayerTable.reset();
+        else
+            useTypes(types);
     }
     int check() {
         return thrownCode([&] { checkLanduseCodes(services(), 2, landuseTable.get(), multilayerTable.get()); });
@@ -205,11 +214,7 @@ TEST_F(LanduseCodeCheck, CodesBecomeTablePositionsOrEndTheRun) {
         SCOPED_TRACE(c.what);
         CapturedDiagnostics log;
         file.memory.diagnostics = log.stream();
-        useLanduseCodes(c.landuseCodes);
-        if (c.types.empty())
-            multilayerTable.reset();
-        else
-            useTypes(c.types);
+        useTables(c.landuseCodes, c.types);
         set(landuse, c.grid);
         EXPECT_EQ(check(), c.exitCode);
         EXPECT_EQ(values(), c.after);
@@ -309,5 +314,40 @@ TEST_F(LanduseCodeCheck, AReReadLandUseGridRebuildsItsLayers) {
     for (int index : layers.createdIndices) {
         file.memory.freeMatrix(registry.entry(index).grid, 1, 2, 1, 3);
         file.services.unregisterGrid(index);
+    }
+}
+
+// The run works on table positions; a land-use grid written back by its
+// write code holds the codes it was read with, whatever the table's order,
+// and so reads again as the same grid.
+TEST_F(LanduseCodeCheck, AWrittenGridHoldsTheCodesRead) {
+    services().run.output.DefaultOutputDirectory = file.dir.path() + "/";
+    services().run.cellsize = 100;
+    registry.entry(2).outputMode = 1;  // every step
+    registry.entry(2).outName = "landuse_out.asc";
+    struct Case {
+        const char* what;
+        std::vector<int> landuseCodes;
+        std::vector<Type> types;  // empty: no multilayer table
+        Values grid;
+    };
+    const Case cases[] = {
+        {"land-use codes", {11, 21, 31, 41}, {}, {{41, 21, -9999}, {11, 31, 41}}},
+        {"codes in another order than the table's", {31, 11}, {}, {{11, 31, 11}, {31, 31, 11}}},
+        {"multilayer codes", {5, 4}, {{20, {4, 5}}, {10, {5, -9999}}}, {{10, 20, 10}, {20, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useTables(c.landuseCodes, c.types);
+        set(landuse, c.grid);
+        ASSERT_EQ(check(), -1) << file.console();
+        ASSERT_NE(values(), c.grid);  // positions while the run steps
+        services().accumulateOutputGrids(2, 0, false);
+        Grid written = file.memory.matrix(1, 2, 1, 3, 2);
+        services().readGrid(file.dir.file("landuse_out.asc"), written, GridReadOptions());
+        const Values read{{written[1][1], written[1][2], written[1][3]}, {written[2][1], written[2][2], written[2][3]}};
+        file.memory.freeMatrix(written, 1, 2, 1, 3);
+        EXPECT_EQ(read, c.grid);
+        EXPECT_NE(values(), c.grid);  // the run's grid keeps its positions
     }
 }

@@ -3,6 +3,8 @@
 // observed discharge.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "framework/output/routed_discharge_statistic.h"
 #include "routing_fixture.h"
@@ -113,7 +115,16 @@ TEST(RoutingObserved, WithoutObservedFileNoComparison) {
     RoutingFixture f({1, 2, 3});
     ASSERT_EQ(f.start(RoutingHead().text() + "TG 3 (AE = 1, AT = 1)\n\n"), -1) << f.console();
     EXPECT_EQ(f.routing->observedState(), 10);
-    EXPECT_EQ(countOf(f.console(), "error opening none.txt\nRouting will be done without comparison"), 1);
+    EXPECT_EQ(countOf(f.console(),
+                      "error opening none.txt (the observed discharge of [routing_model])\n"
+                      "Routing will be done without comparison"),
+              1)
+        << f.console();
+    // The comparison the control file asks for is left out: a WARNING.
+    const std::vector<std::string> warnings = f.diag.entries(2);
+    ASSERT_EQ(warnings.size(), 1u) << f.diag.file();
+    EXPECT_EQ(warnings[0].rfind("error opening none.txt (the observed discharge of [routing_model])", 0), 0u)
+        << warnings[0];
     f.routing->timeStep(StepDate{2020, 1, 1, 0});
     bool started = false;
     f.routing->finishRun(started);

@@ -255,6 +255,11 @@ TEST(RoutingDescription, UnknownKeysAreNamedWithTheNearestKey) {
         f.settings.modelStepMinutes = 60;
         f.settings.modelStepOrigin = "that of [evapotranspiration]";
         ASSERT_EQ(f.start(head() + c.descriptions + "\n"), -1) << f.console();
-        EXPECT_EQ(f.diag.entries(2), c.warnings);
+        // Besides them only the WARNING that the fixture's observed file is missing.
+        std::vector<std::string> warnings = c.warnings;
+        warnings.push_back(
+            "error opening none.txt (the observed discharge of [routing_model]);Routing will be done without "
+            "comparison to observed discharge data!");
+        EXPECT_EQ(f.diag.entries(2), warnings);
     }
 }

@@ -42,6 +42,9 @@ static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4, "bina
 namespace {
 
 constexpr double kBinaryNodata = -9999.0;  // the sixth header value of every binary file
+// The nodata of a text grid without a NODATA_value line: the format's
+// default, the model's own nodata.
+constexpr double kAbsentNodataValue = -9999.0;
 constexpr int kHeaderValues = 12;
 constexpr int kTextGridHeaderValues = 6;
 constexpr int kOpenAttempts = 6;
@@ -135,6 +138,17 @@ int readTextHeader(InputFile& file, int count, double* header, std::string* faul
 // the number.
 bool readTextValue(std::istream& stream, double& value) { return scanWholeNumber(stream, value); }
 
+// The field at which the reading of a value stopped (the stream stood at
+// `at`), as the failure names it: ": the value "2,5" is no finite number
+// (decimals with a point)"; nothing where the values end.
+std::string unreadableField(std::istream& stream, std::streampos at) {
+    stream.clear();
+    stream.seekg(at);
+    std::string field;
+    if (scanStream(stream, "%s", {&field}) != 1) return std::string();
+    return ": the value \"" + field + "\" is no finite number (decimals with a point)";
+}
+
 // `count` binary values from the current position into values[0..count-1].
 bool readBinaryValues(std::istream& stream, int width, std::size_t count, std::vector<unsigned char>& bytes,
                       std::vector<double>& values) {
@@ -152,7 +166,8 @@ bool readBinaryValues(std::istream& stream, int width, std::size_t count, std::v
 // too short for its values is read on from the end of its header (where the
 // stream stands) up to the first value that is missing or not a number, so
 // that the message names the cell where reading really stops.
-std::int64_t firstValueBeyondFile(InputFile& file, GridFileFormat format, std::uint64_t count) {
+std::int64_t firstValueBeyondFile(InputFile& file, GridFileFormat format, std::uint64_t count,
+                                  std::string* field = nullptr) {
     if (isBinary(format)) {
         const std::uint64_t header = static_cast<std::uint64_t>(kHeaderValues) * valueWidth(format);
         const std::uint64_t fits = file.size > header ? (file.size - header) / valueWidth(format) : 0;
@@ -161,7 +176,12 @@ std::int64_t firstValueBeyondFile(InputFile& file, GridFileFormat format, std::u
     if (count <= (file.size + 1) / 2) return -1;
     std::uint64_t present = 0;
     double value = 0.0;
-    while (present < count && readTextValue(file.stream, value)) ++present;
+    std::streampos at = file.stream.tellg();
+    while (present < count && readTextValue(file.stream, value)) {
+        ++present;
+        at = file.stream.tellg();
+    }
+    if (field && present < count) *field = unreadableField(file.stream, at);
     return static_cast<std::int64_t>(present);
 }
 
@@ -288,10 +308,12 @@ bool readTextRowFast(const char* begin, const char* end, double* row, int ncols)
 void readTextRowSlow(const std::string& line, double* row, int r, int ncols, const std::string& fileName,
                      DiagnosticsStream* diagnostics) {
     std::istringstream values(line);
-    for (int c = 1; c <= ncols; ++c)
+    for (int c = 1; c <= ncols; ++c) {
+        const std::streampos at = values.tellg();
         if (!readTextValue(values, row[c]))
             failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", fileName,
-                          " in ASCII-Format in row ", r, ", col ", c);
+                          " in ASCII-Format in row ", r, ", col ", c, unreadableField(values, at));
+    }
     std::string rest;
     if (scanStream(values, "%s", {&rest}) == 1)
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", fileName,
@@ -466,14 +488,19 @@ bool sameWord(const std::string& word, const char* lowerCase) {
     return lower == lowerCase;
 }
 
-// The line (from 1) of position `at` of the stream, and the word there.
-std::string headerPlace(std::istream& stream, std::streampos at, const std::string& keyword) {
+// The line (from 1) of position `at` of the stream.
+long long headerLine(std::istream& stream, std::streampos at) {
     stream.clear();
     stream.seekg(0, std::ios::beg);
     long long line = 1;
     for (std::streamoff k = 0; k < at && stream; ++k)
         if (stream.get() == '\n') ++line;
-    return "header line " + std::to_string(line) + " (" + keyword + ")";
+    return line;
+}
+
+// The line (from 1) of position `at` of the stream, and the word there.
+std::string headerPlace(std::istream& stream, std::streampos at, const std::string& keyword) {
+    return "header line " + std::to_string(headerLine(stream, at)) + " (" + keyword + ")";
 }
 
 }  // namespace
@@ -481,17 +508,45 @@ std::string headerPlace(std::istream& stream, std::streampos at, const std::stri
 int readTextGridHeader(std::istream& stream, int count, double* header, std::string* fault) {
     stream.clear();
     stream.seekg(0, std::ios::beg);
+    // A text editor may put a UTF-8 byte-order mark in front of "ncols".
+    skipByteOrderMark(stream);
+    const bool grid = count == kTextGridHeaderValues;
     std::string keyword;
     bool centre[2] = {false, false};  // x, y of the lower-left cell's centre
     for (int i = 0; i < count; ++i) {
+        stream.clear();
+        const std::streampos lineStart = stream.tellg();
         if (scanStream(stream, "%s", {&keyword}) != 1) {
             if (fault) *fault = ": the header ends before its value #" + std::to_string(i + 1);
             return i;
+        }
+        // The NODATA_value line of a grid is optional: where the cells begin
+        // instead, no cell is nodata but one that holds the default -9999.
+        if (grid && i == 5 && looksNumeric(keyword)) {
+            stream.clear();
+            stream.seekg(lineStart);
+            header[i] = kAbsentNodataValue;
+            continue;
         }
         stream.clear();
         const std::streampos at = stream.tellg();
         std::string word;
         const bool present = scanStream(stream, "%s", {&word}) == 1;
+        // Cells that are not square come as "dx" and "dy" lines in place of
+        // "cellsize": the model's cells are squares of one cell size.
+        if (grid && i == 4 && sameWord(keyword, "dx")) {
+            std::string dyKeyword, dy;
+            scanStream(stream, "%s", {&dyKeyword});
+            scanStream(stream, "%s", {&dy});
+            if (fault) {
+                const long long line = headerLine(stream, at);
+                *fault = ": header lines " + std::to_string(line) + " (" + keyword + " " + word + ") and " +
+                         std::to_string(line + 1) + " (" + dyKeyword + " " + dy +
+                         "): the cells of a grid must be square, of one \"cellsize\" (resample the grid to square "
+                         "cells)";
+            }
+            return i;
+        }
         std::istringstream text(word);
         int whole = 0;
         // The numbers of columns and rows are whole numbers: 60.5 is no count
@@ -524,7 +579,10 @@ GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t coun
         const bool text = bytes[0] != 0 && bytes[1] != 0 && bytes[2] != 0;
         if (text && (std::memcmp(bytes + 1, "HDF", 3) == 0 || std::memcmp(bytes, "CDF", 3) == 0))
             return GridFileFormat::Netcdf;
-        if (std::memcmp(bytes, "ncol", 4) == 0 || std::memcmp(bytes, "NCOL", 4) == 0) return GridFileFormat::Text;
+        // A UTF-8 byte-order mark may stand in front of a text grid.
+        const std::size_t mark = count >= 7 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        if (std::memcmp(bytes + mark, "ncol", 4) == 0 || std::memcmp(bytes + mark, "NCOL", 4) == 0)
+            return GridFileFormat::Text;
     }
     const GridFileFormat binary = detectBinary(bytes, count);
     if (binary != GridFileFormat::Unknown) return binary;
@@ -653,11 +711,13 @@ GridGeometry readFileGeometry(GridFiles& files, InputFile& file, GridFileFormat 
 void requireEveryValue(DiagnosticsStream* diagnostics, InputFile& file, GridFileFormat format,
                        const GridGeometry& geometry, bool regular) {
     const std::uint64_t count = static_cast<std::uint64_t>(geometry.ncols) * static_cast<std::uint64_t>(geometry.nrows);
-    const std::int64_t beyond = firstValueBeyondFile(file, format, count);
+    std::string field;
+    const std::int64_t beyond = firstValueBeyondFile(file, format, count, &field);
     if (!isBinary(format)) {
         if (beyond < 0) return;
         failWithEntry(diagnostics, exit_code::kGridRead, "FATAL: error reading ascii grid ", file.name,
-                      " in ASCII-Format in row ", beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1);
+                      " in ASCII-Format in row ", beyond / geometry.ncols + 1, ", col ", beyond % geometry.ncols + 1,
+                      field);
     }
     const std::uint64_t width = static_cast<std::uint64_t>(valueWidth(format));
     const std::uint64_t expected = (static_cast<std::uint64_t>(kHeaderValues) + count) * width;

@@ -4,10 +4,11 @@
 // GridFiles::readStack (grid_files.h, grid_reader.cpp).
 //
 // Formats (all binary values little-endian IEEE):
-// - text grid: "ncols"/"NCOLS" ... six keyword-value header lines (ncols,
-//   nrows, xllcorner or xllcenter, yllcorner or yllcenter, cellsize,
-//   nodata), then the cells row by row from the north, each row from the
-//   west;
+// - text grid: "ncols"/"NCOLS" (behind a UTF-8 byte-order mark or not) ...
+//   six keyword-value header lines (ncols, nrows, xllcorner or xllcenter,
+//   yllcorner or yllcenter, cellsize, nodata; the nodata line may be left
+//   out, -9999 then), then the cells row by row from the north, each row
+//   from the west;
 // - binary double/float grid: twelve header values (ncols, nrows, xllcorner,
 //   yllcorner, cellsize, nodata = -9999, count, minimum, maximum, sum, mean,
 //   standard deviation), then the cells in the same order;
@@ -36,18 +37,22 @@ GridFileFormat detectGridFileFormat(const unsigned char* bytes, std::size_t coun
 // Format of a stack file: Text ("stack"), BinaryDouble, BinaryFloat or Unknown.
 GridFileFormat detectStackFileFormat(const unsigned char* bytes, std::size_t count);
 
-// The header of a text grid or stack from the start of `stream`: `count`
-// keyword-value pairs, the values in their fixed order (ncols, nrows, x, y,
-// cellsize, nodata, ...) into header[0..count-1]. The keywords are not
-// interpreted, except that a third or fourth keyword "xllcenter" or
-// "yllcenter" (in any case) gives the centre of the lower-left cell, whose
-// corner then goes into the header (centre - cellsize / 2). ncols and nrows
+// The header of a text grid or stack from the start of `stream` (a UTF-8
+// byte-order mark skipped): `count` keyword-value pairs, the values in their
+// fixed order (ncols, nrows, x, y, cellsize, nodata, ...) into
+// header[0..count-1]. The keywords are not interpreted, except that a third
+// or fourth keyword "xllcenter" or "yllcenter" (in any case) gives the centre
+// of the lower-left cell, whose corner then goes into the header (centre -
+// cellsize / 2). In a grid header (count 6) a fifth keyword "dx" (cells that
+// are not square, with a "dy" line) is refused, and where the cells begin
+// in place of the sixth line the nodata is -9999, the stream left at the
+// first cell. ncols and nrows
 // must be whole numbers, in a grid header (count 6) written as integers
 // ("60.5" and "6e1" are refused; a stack may write "4.000000"), every value
 // a number as a whole word. Returns the number of values read; where a value
 // cannot be read, `fault` (when given) receives ": header line <n>
-// (<keyword>) holds "<word>" where a [whole] number belongs" or that the
-// header ends.
+// (<keyword>) holds "<word>" where a [whole] number belongs", that the
+// header ends, or that the cells of dx and dy are not a grid's.
 int readTextGridHeader(std::istream& stream, int count, double* header, std::string* fault = nullptr);
 
 // True when the grid file `fileName` (taken as it is) exists and holds a

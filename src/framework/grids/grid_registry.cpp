@@ -100,6 +100,7 @@ GridTableEntry& GridRegistry::unregisterEntry(int index, const GridRequester& re
     e.fileName.clear();
     e.gridName.clear();
     e.outputMode = 0;
+    e.positionCodes.clear();
     e.levels = 0;
     e.grid = nullptr;
     e.stack = nullptr;

@@ -57,6 +57,12 @@ struct GridTableEntry {
     int writeMinimum = 0;          // hundreds digit 1 or 3
     int writeMaximum = 0;          // hundreds digit 2 or 3
     int vegetationPeriodMode = 0;  // thousands digit: 2 means, other non-zero sums
+    // A grid of codes whose cells the set-up replaced by the positions of
+    // their table entries (replaceCodesByPositions): the code of each
+    // position 1..n (element 0 unused). Its instantaneous output writes the
+    // codes, so that a grid written back reads as the grid that was read;
+    // empty for a grid that holds its values as read.
+    std::vector<int> positionCodes;
     // What the steps accumulate for the written sums, means, extremes and
     // vegetation-period sums, and the counter of dated output names.
     GridOutputAccumulation accumulation;

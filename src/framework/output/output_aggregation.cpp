@@ -3,6 +3,8 @@
 // and sums, means, minima, maxima and vegetation-period sums that are written
 // when their period ends.
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "framework/output/output_accumulation.h"
 #include "framework/output/output_names.h"
 #include "framework/run/calendar.h"
+#include "framework/text/number_text.h"
 
 namespace {
 
@@ -425,9 +428,46 @@ GridTableEntry* OutputAccumulation::entryAt(int index) const {
     return &registry->entry(index);
 }
 
+namespace {
+
+// A copy of a grid of table positions that holds the table's codes instead
+// (cells holding no position 1..n keep their values), freed with it.
+class CodesOfPositions {
+public:
+    CodesOfPositions(GridMemory& memory, const GridTableEntry& entry, int ncols)
+        : memory_(memory), firstRow_(entry.firstRow), lastRow_(entry.lastRow), ncols_(ncols) {
+        const std::vector<int>& codes = entry.positionCodes;
+        const int count = static_cast<int>(codes.size()) - 1;
+        grid_ = memory.matrixLike(entry.grid, firstRow_, lastRow_, ncols_, lastRow_);
+        forEachHeldCell(entry.grid, firstRow_, lastRow_, ncols_, [&](int r, int c) {
+            const double value = entry.grid[r][c];
+            int position = 0;
+            const bool isPosition = toWholeNumber(value, position) && position >= 1 && position <= count;
+            grid_[r][c] = isPosition ? codes[static_cast<std::size_t>(position)] : value;
+        });
+    }
+    ~CodesOfPositions() { memory_.freeMatrix(grid_, firstRow_, lastRow_, 1, ncols_); }
+    CodesOfPositions(const CodesOfPositions&) = delete;
+    CodesOfPositions& operator=(const CodesOfPositions&) = delete;
+    Grid grid() const { return grid_; }
+
+private:
+    GridMemory& memory_;
+    int firstRow_, lastRow_, ncols_;
+    Grid grid_ = nullptr;
+};
+
+}  // namespace
+
 void OutputAccumulation::writeOutputGrid(const GridTableEntry& entry, const std::string& name, Grid values, bool masked,
                                          const std::string& statistic) {
     const DescribedNetcdfOutput described(files_, entry.gridName, statistic);
+    // A grid of table positions goes out with the codes it was read with.
+    std::optional<CodesOfPositions> codes;
+    if (values == entry.grid && !entry.positionCodes.empty()) {
+        codes.emplace(files_.memory(), entry, files_.geometry().ncols);
+        values = codes->grid();
+    }
     if (masked)
         files_.writeGridMasked(name, values, GridWriteFormat::of(files_.output()));
     else

@@ -53,8 +53,10 @@ Submodel::Submodel(DiagnosticsStream* diagnostics, const HandOverSettings& setti
 
     headingBuffer = "[" + moduleName + "]";
     if (!cursor.findSection(headingBuffer, sectionRequired)) {
-        // Only an optional section gets here: the run goes on without the module.
-        writeEntry(diagnostics, "WARNING: section ", headingBuffer, " not found in ", controlFileName, "; the module ",
+        // Only an optional section gets here: the run goes on without the
+        // module, as the control file meant, so no WARNING: the first one of
+        // a run is the first sign of trouble.
+        writeEntry(diagnostics, "INFO: section ", headingBuffer, " not found in ", controlFileName, "; the module ",
                    moduleName, " stays switched off");
         moduleSwitch = 0;
         cursor.close();

@@ -72,7 +72,7 @@ public:
     // the time step from the section "[<name>]" of the intern file
     // settings.internFileName. Without a code-to-zone map nothing is stored
     // and no section is read. A missing section ends the run (exit 17) when
-    // `sectionRequired`, otherwise the module stays switched off (WARNING
+    // `sectionRequired`, otherwise the module stays switched off (INFO
     // entry). When the switch is not 0 the control file stays open at the
     // line after the time step for the derived constructor, which closes it;
     // otherwise it is closed here. Failures are thrown as integers:

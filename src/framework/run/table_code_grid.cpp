@@ -33,7 +33,7 @@ std::string resampledCause(const PartServices& services, const std::string& file
 void replaceCodesByPositions(PartServices& services, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly) {
     DiagnosticsStream& diag = *services.diagnostics();
-    const GridTableEntry& entry = services.run.gridRegistry->entry(gridIndex);
+    GridTableEntry& entry = services.run.gridRegistry->entry(gridIndex);
     const Grid grid = entry.grid;
     const int count = static_cast<int>(codes.size()) - 1;
     const int nrows = services.run.nrows;
@@ -77,4 +77,6 @@ void replaceCodesByPositions(PartServices& services, int gridIndex, const std::v
                 if (copied(r, c) == code) grid[r][c] = j;
         }
     }
+    // Written, the grid shows the codes again.
+    entry.positionCodes = codes;
 }

@@ -42,7 +42,8 @@ struct CodeCheckTexts {
 // the catchment or not) that held exactly that code before the replacement
 // gets i; a value written by the replacement is never replaced again. With
 // positiveCodesOnly cells of 0 or less hold no code: they are neither checked
-// nor replaced.
+// nor replaced. The entry keeps the codes (positionCodes), so that the
+// grid's output writes them in place of the positions.
 void replaceCodesByPositions(PartServices& services, int gridIndex, const std::vector<int>& codes,
                              const CodeCheckTexts& texts, bool positiveCodesOnly = false);
 

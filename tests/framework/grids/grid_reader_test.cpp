@@ -610,15 +610,17 @@ TEST_F(GridReaderTest, TextCellsAsPercentLfReadsThem) {
         {"1e-400 4.9e-324 0.1\n123456789012345678901234567890 1.7976931348623157e308 -9999\n",
          {0, 4.9e-324, 0.1, 1.2345678901234568e29, 1.7976931348623157e308, -9999},
          ""},
-        {"1 2 3\n4 inf 6\n", {}, "in ASCII-Format in row 2, col 2"},
-        {"1 2 3\n4 5 1e400\n", {}, "in ASCII-Format in row 2, col 3"},
+        {"1 2 3\n4 inf 6\n", {}, "in ASCII-Format in row 2, col 2: the value \"inf\" is no finite number"},
+        {"1 2 3\n4 5 1e400\n", {}, "in ASCII-Format in row 2, col 3: the value \"1e400\" is no finite number"},
         // Every field is one number as a whole: none is read from its start.
-        {"1 2,5 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 2"},
+        {"1 2,5 3\n4 5 6\n",
+         {},
+         "in ASCII-Format in row 1, col 2: the value \"2,5\" is no finite number (decimals with a point)"},
         {"1e 2 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 1"},
         {"1 2 3\n4 1.5e 6\n", {}, "in ASCII-Format in row 2, col 2"},
         {"1 2 3\n4 5 1.5e+\n", {}, "in ASCII-Format in row 2, col 3"},
         {"1.5.25 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 1"},
-        {"1 12abc 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 2"},
+        {"1 12abc 3\n4 5 6\n", {}, "in ASCII-Format in row 1, col 2: the value \"12abc\" is no finite number"},
         {"1 2 3 4\n4 5 6\n", {}, "in ASCII-Format: row 1 holds more than 3 values"},
         {"1 2\n3 4 5 6\n", {}, "in ASCII-Format in row 1, col 3"},
     };
@@ -631,6 +633,58 @@ TEST_F(GridReaderTest, TextCellsAsPercentLfReadsThem) {
             continue;
         }
         EXPECT_EQ(cells(read("cells.asc")), c.cells) << c.rows;
+    }
+}
+
+// Header forms a GIS writes for the text format: a byte-order mark in
+// front, no NODATA_value line (the format's default -9999 then), and "dx"
+// and "dy" lines for cells that are not square, which no model grid has.
+TEST_F(GridReaderTest, HeaderFormsOfGisRasters) {
+    const std::string corner = "xllcorner 1000\nyllcorner 2000\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<double> cells;  // empty: the read fails with `message`
+        std::string message;
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + textGrid(kModelGrid), kCells, ""},
+        {"byte-order mark, upper case and CRLF",
+         "\xEF\xBB\xBFNCOLS 3\r\nNROWS 2\r\nXLLCORNER 1000\r\nYLLCORNER 2000\r\nCELLSIZE 100\r\nNODATA_VALUE -1\r\n"
+         "1 2 3\r\n4 -1 6\r\n",
+         {1, 2, 3, 4, -9999, 6},
+         ""},
+        {"no NODATA_value line",
+         "ncols 3\nnrows 2\n" + corner + "cellsize 100\n1 2 3\n4 -9999 6\n",
+         {1, 2, 3, 4, -9999, 6},
+         ""},
+        {"no NODATA_value line, a negative first cell",
+         "ncols 3\nnrows 2\n" + corner + "cellsize 100\n-5 .5 3\n4 5 6\n",
+         {-5, 0.5, 3, 4, 5, 6},
+         ""},
+        {"cells not square",
+         "ncols 3\nnrows 2\n" + corner + "dx 100\ndy 50\nNODATA_value -9999\n1 2 3\n4 5 6\n",
+         {},
+         "error reading ascii value #5 from {F}: header lines 5 (dx 100) and 6 (dy 50): the cells of a grid must be "
+         "square, of one \"cellsize\" (resample the grid to square cells)"},
+        {"cells not square, upper case and no NODATA_value line",
+         "NCOLS 3\nNROWS 2\n" + corner + "DX 100\nDY 50\n1 2 3\n4 5 6\n",
+         {},
+         "error reading ascii value #5 from {F}: header lines 5 (DX 100) and 6 (DY 50): the cells of a grid must be "
+         "square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("gis.asc", c.content);
+        if (c.cells.empty()) {
+            EXPECT_EQ(thrownCode([&] { read("gis.asc"); }), 22);
+            std::string message = c.message;
+            message.replace(message.find("{F}"), 3, file);
+            EXPECT_NE(diag.console().find(message), std::string::npos) << diag.console();
+            continue;
+        }
+        EXPECT_EQ(cells(read("gis.asc")), c.cells) << diag.console();
+        EXPECT_TRUE(gridFileComplete(file));
     }
 }
 
@@ -680,7 +734,12 @@ TEST_F(GridReaderTest, FailuresOfGridReading) {
         {"irregular double cut in the cells", binaryFile(fine, 8).substr(0, 96 + 8 * 20), 22,
          "error reading (irregular) float  grid {F}"},
         {"text cell not a number", asc.substr(0, asc.size() - 2) + "x\n", 22,
-         "error reading ascii grid {F} in ASCII-Format in row 2, col 3"},
+         "error reading ascii grid {F} in ASCII-Format in row 2, col 3: the value \"x\" is no finite number"},
+        // A file much shorter than its header says is read value by value.
+        {"decimal comma in a text of another geometry",
+         textGrid(GridData{20, 20, 1000, 2000, 10, -9999, {}}) + "1 2,5 3\n", 22,
+         "error reading ascii grid {F} in ASCII-Format in row 1, col 2: the value \"2,5\" is no finite number "
+         "(decimals with a point)"},
         {"text cut in the cells", asc.substr(0, asc.size() - 4), 22,
          "error reading ascii grid {F} in ASCII-Format in row 2, col 2"},
         // A file far shorter than its header says: the message names the

@@ -131,7 +131,8 @@ TEST_F(SubmodelTest, MissingSectionLevels) {
                          "<line level=\"0\" description= \"error in control file, [snow_model]; "
                          "(EOF)not found!\"/>"));
 
-    // An optional one only warns; the run goes on with the module off.
+    // Without an optional one the run goes on with the module off, as meant:
+    // an INFO entry, no WARNING.
     CapturedDiagnostics quiet;
     base.settings.internFileName = directory.write("other.intern", "[soil_model]\n1\n60\n");
     Submodel optional(quiet.stream(), base.settings, "special_output", false);
@@ -139,7 +140,9 @@ TEST_F(SubmodelTest, MissingSectionLevels) {
     EXPECT_FALSE(optional.cursor.stream.is_open());
     EXPECT_FALSE(contains(quiet.file(), "level=\"0\"")) << quiet.file();
     EXPECT_FALSE(contains(quiet.console(), "FATAL")) << quiet.console();
-    EXPECT_TRUE(contains(quiet.file(), "<line level=\"2\" description= \"section [special_output] not found in "));
+    EXPECT_TRUE(contains(quiet.file(), "<line level=\"3\" description= \"section [special_output] not found in "))
+        << quiet.file();
+    EXPECT_FALSE(contains(quiet.file(), "level=\"2\"")) << quiet.file();
     optional.timeStep(StepDate{2020, 1, 1, 24});
     EXPECT_EQ(optional.services.currentDate.day, 0);
 }
