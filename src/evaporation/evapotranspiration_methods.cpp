@@ -24,19 +24,22 @@ namespace {
 
 constexpr std::size_t kMethodCount = std::size(EvapotranspirationMethodTable::rows);
 
-// Every row whole: its number its place, a name, a title and a kernel; the
-// day split only where the layers are computed (the cycle shifts the
-// temperatures of the layered step).
+// Every row whole: its number its place, a name and a title; the day split
+// only where the layers are computed (the cycle shifts the temperatures of
+// the layered step). A row without its kernel does not compile (a missing
+// initialiser is an error of the build); a null kernel fails the test that
+// walks the table (a pointer to a member is no constant for every compiler
+// and build).
 constexpr bool methodRowsWellFormed(const EvapotranspirationMethod* rows, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const EvapotranspirationMethod& m = rows[i];
-        if (m.number != static_cast<int>(i) + 1 || !m.name || !m.title || !m.kernel) return false;
+        if (m.number != static_cast<int>(i) + 1 || !m.name || !m.title) return false;
         if (m.splitsDay && !m.perLayer) return false;
     }
     return count > 0;
 }
 static_assert(methodRowsWellFormed(EvapotranspirationMethodTable::rows, kMethodCount),
-              "every method's row: its number its place from 1, a name, a title, a kernel");
+              "every method's row: its number its place from 1, a name, a title");
 
 }  // namespace
 

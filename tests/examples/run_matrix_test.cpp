@@ -2630,9 +2630,12 @@ TEST(RunMatrixEvapotranspiration, EveryMethodOfTheTableHasAVariant) {
         lines >> method;
         if (std::atoi(switchLine.c_str()) == 1) methodsRun.push_back(method);
     }
-    for (const EvapotranspirationMethod* m = evapotranspirationMethodsBegin(); m != evapotranspirationMethodsEnd(); ++m)
+    for (const EvapotranspirationMethod* m = evapotranspirationMethodsBegin(); m != evapotranspirationMethodsEnd();
+         ++m) {
+        EXPECT_NE(m->kernel, nullptr) << m->number << " " << m->name << ": no kernel";
         EXPECT_NE(std::find(methodsRun.begin(), methodsRun.end(), m->number), methodsRun.end())
             << m->number << " " << m->name << ": no variant runs it";
+    }
 }
 
 // Several control files on one command line run one after the other in one
