@@ -729,6 +729,77 @@ void phenologyStateCarried(const std::string& output) {
     EXPECT_GT(*std::max_element(forcing.begin(), forcing.end()), 0.0);
 }
 
+// On 11 March no station has a humidity value: the interpolator keeps the
+// grid of 10 March for the model, and the statistic shows those kept
+// values (the catchment mean of 10 March), not the missing marker.
+void keptHumidityShowsInItsStatistic(const std::string& output) {
+    const auto rows = korvo_test::water_balance::tableWords(readFile(output + "humidity_stat.txt"));
+    ASSERT_EQ(rows.size(), 14u);
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_GE(row.size(), 5u);
+        EXPECT_GT(std::stod(row[4]), 0.0) << "day " << row[2];
+    }
+    EXPECT_EQ(std::stoi(rows[10][2]), 11);
+    EXPECT_EQ(rows[10][4], rows[9][4]) << "the kept grid of 10 March";
+}
+
+// Every row of each lake's table closes its own balance: the volume of the
+// row before + dV + Err is the row's volume (dV holds the volume a gauged
+// level set); the row's area is the one flooded at the step's start (the
+// lake's cells below the level of the row before, where no gauged level
+// set another), and each term in mm is its m3 over that area: water that
+// left a lake had an area to leave from.
+void lakeTablesCloseTheirRows(const std::string& output) {
+    const korvo_test::water_balance::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const korvo_test::water_balance::Values elevation =
+        korvo_test::water_balance::textGrid(output + "../elevation.asc", catchment.cellCount);
+    for (const auto& [file, lake] : {std::pair<const char*, double>{"lake.txt", 1.0}, {"reservoir.txt", 2.0}}) {
+        SCOPED_TRACE(file);
+        const auto floodedArea = [&, lake = lake](double level) {
+            double area = 0.0;
+            for (std::size_t k = 0; k < catchment.cellCount; ++k)
+                if (catchment.lake[k] == lake && elevation[k] < level) area += 40000.0;
+            return area;
+        };
+        const std::string table = readFile(output + file);
+        std::vector<std::string> names;
+        std::istringstream head(table.substr(0, table.find('\n')));
+        for (std::string word; std::getline(head, word, '\t');) names.push_back(word);
+        const auto column = [&names](const std::string& name) {
+            const auto at = std::find(names.begin(), names.end(), name);
+            EXPECT_NE(at, names.end()) << name;
+            return static_cast<std::size_t>(at - names.begin());
+        };
+        const std::size_t level = column("W[m]"), area = column("A[m2]"), volume = column("V[m3]"),
+                          dv = column("dV[m3]"), err = column("Err[m3]"), assim = column("Assim[m3]");
+        const auto rows = korvo_test::water_balance::tableWords(table);
+        ASSERT_GT(rows.size(), 1u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::vector<std::string>& row = rows[i];
+            ASSERT_EQ(row.size(), names.size());
+            const auto value = [&row](std::size_t k) { return std::stod(row[k]); };
+            const std::string date = row[1] + "-" + row[2] + " " + row[3] + " h";
+            if (i > 0) {
+                EXPECT_NEAR(std::stod(rows[i - 1][volume]) + value(dv) + value(err), value(volume),
+                            1e-9 * value(volume) + 1e-6)
+                    << date;
+                if (value(assim) == 0.0) {
+                    EXPECT_EQ(value(area), floodedArea(std::stod(rows[i - 1][level]))) << date;
+                }
+            }
+            for (const char* term : {"Qin", "Qout", "Irrig", "QGW", "ETR", "PREC", "dV", "Abstr", "Err", "Assim"}) {
+                const double m3 = value(column(std::string(term) + "[m3]"));
+                const double mm = value(column(std::string(term) + "[mm]"));
+                if (value(area) > 0.0) {
+                    EXPECT_NEAR(mm, m3 / value(area) * 1000.0, 1e-9 * std::fabs(mm) + 1e-12) << term << " " << date;
+                } else {
+                    EXPECT_EQ(m3, 0.0) << term << " " << date << ": water of a lake without area";
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // What the variants of the balance check and of the options not reached
 // before need (the block of rows "Balance-checked options" below).
@@ -999,6 +1070,21 @@ void writesByTheirCodes(const std::string& output) {
     // Statistics of two steps a row: two rows of four days.
     for (const char* table : {"temperature_stat.txt", "humidity_stat.txt", "wind_stat.txt"})
         EXPECT_EQ(korvo_test::water_balance::tableWords(readFile(output + table)).size(), 2u) << table;
+    // Statistics of three steps a row: one row, and the run ends after the
+    // first step of the second interval, which the log says (and of that
+    // table only: two steps a row divide the four).
+    EXPECT_EQ(korvo_test::water_balance::tableWords(readFile(output + "temperature_night_stat.txt")).size(), 1u);
+    const std::string log = readFile(output + "../Korvo_Diag.xml");
+    const std::string unfinished = "the run ends before the end of its interval of ";
+    const std::size_t at = log.find(unfinished);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(unfinished, at + 1), std::string::npos) << log;
+    const std::size_t line = log.rfind('\n', at) + 1;
+    const std::string entry = log.substr(line, log.find('\n', at) - line);
+    EXPECT_NE(entry.find("level=\"2\""), std::string::npos) << entry;  // a WARNING
+    EXPECT_NE(entry.find("interval of 3 steps"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("temperature_night_stat.txt is not written, 1 steps of it were summed"), std::string::npos)
+        << entry;
     // The point output of a grid the run does not have: its column holds -9999.
     for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(readFile(output + "stations.txt")))
         EXPECT_TRUE(std::find(row.begin(), row.end(), "-9999") != row.end());
@@ -1200,7 +1286,7 @@ const std::vector<Variant> kVariants = {
                {"temperature_14", "20000  maximum distance [m]", "1500   maximum distance [m]"},
                {"wind_speed", "wind.txt\n", "wind_gaps.txt AdditionalColumns=1\n"},
                {"air_humidity", "humidity.txt\n", "humidity_gaps.txt AdditionalColumns=1\n"}},
-     nullptr, Kind::Run, nullptr, writeStationsWithGaps},
+     nullptr, Kind::Run, keptHumidityShowsInItsStatistic, writeStationsWithGaps},
 
     // Corrections of the forcing.
     {"PrecipitationCorrectionAtStations",
@@ -1509,7 +1595,10 @@ const std::vector<Variant> kVariants = {
      "the gauged levels of the lake set its level and volume on 5 and 10 March",
      {{"data_assimilation", "1      number of rules\n",
        "2      number of rules\nreservoir {\n  lake-ID = 1;\n  AverageWaterTable = 637.6;\n"
-       "  listfilename = lake_levels.txt;\n  options = { format = korvo; skiprows = 0; };\n}\n"}}},
+       "  listfilename = lake_levels.txt;\n  options = { format = korvo; skiprows = 0; };\n}\n"}},
+     nullptr,
+     Kind::Run,
+     lakeTablesCloseTheirRows},
     {"AssimilationFixedColumnLevelsGridRuleWithoutOptions",
      "the lake's gauged levels from a list in fixed columns (format bafu), the snow survey by a grid rule without "
      "options",
@@ -1593,7 +1682,8 @@ const std::vector<Variant> kVariants = {
      "minimum and mean over the vegetation period (2187; from 30 December, JDVegetationResetForBalance 365, "
      "written on 1 January), the radiation's monthly grid under a dated name, its maximum and sums accumulated "
      "but not written (296), the humidity's grid at the last step of each day (4); statistics of two steps a row "
-     "as the catchment's sum (3002), the listed subbasins' means (5002) and sums (6002); the precipitation by "
+     "as the catchment's sum (3002), the listed subbasins' means (5002) and sums (6002); the night temperature's "
+     "subbasin means of three steps a row (2003), whose second interval the run ends inside; the precipitation by "
      "inverse distance weighting with the weight 1; point output of a grid the run does not have",
      kYearEnd + Edits{{"temperature", "371    write code", "2187   write code"},
                       {"temperature", "temperature_stat.txt 2001", "temperature_stat.txt 3002"},
@@ -1601,6 +1691,8 @@ const std::vector<Variant> kVariants = {
                       {"air_humidity", "3      write code", "4      write code"},
                       {"air_humidity", "humidity_stat.txt 1001", "humidity_stat.txt 5002"},
                       {"wind_speed", "wind_stat.txt 1001", "wind_stat.txt 6002"},
+                      {"temperature_night", "temperature_night_stat.txt 0    statistic: none",
+                       "temperature_night_stat.txt 2003    statistic: subbasin means of three steps"},
                       {"precipitation", "2      idw weight", "1      idw weight"},
                       {"landuse_table", "SoilTillage = 90, 270;",
                        "SoilTillage = 90, 270;\n  JDVegetationResetForBalance = 365; JDVegetationWriteForBalance = 1;"},
