@@ -256,6 +256,18 @@ Edits dynamicGlacier(int m) {
              "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier\n"}};
 }
 
+// The dynamic glaciers' firn only above 1520 m, 10 mm per layer and metre
+// above: the whole glacier cell (1512 m) starts as bare ice, which melts
+// once its snow is gone, while the partly glacierised cells (1536 to
+// 1558 m) hold 160 to 380 mm per layer.
+const Edits kBareIceBelowTheFirn = {{"ice_firn", "3 1000 50     firn_levels firn_base deltafirnper100m",
+                                     "3 1520 1000   firn_levels firn_base deltafirnper100m"}};
+
+// The dynamic glaciers' mass balance evaluated on 4 March, within the
+// balance check's first half.
+const Edits kGlacierEvaluatedOn4March = {
+    {"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}};
+
 // ---------------------------------------------------------------------------
 // Input files that some variants add to the catchment's.
 
@@ -1442,16 +1454,21 @@ const std::vector<Variant> kVariants = {
                 "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
                 "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
                 "2.0    MF\n0.5    Aice_min\n1.5    Aice_max\n0.2    Asnow_min\n0.6    Asnow_max\n"}}},
-    {"DynamicGlacier", "dynamic glacier by degree days (11), mass balance evaluated on 10 March",
-     kWarmSpell + dynamicGlacier(11)},
+    {"DynamicGlacier",
+     "dynamic glacier by degree days (11), mass balance evaluated on 4 March, in a spell 16 K warmer that melts its "
+     "ice within the balance check's second half",
+     kHotSpell + dynamicGlacier(11) + kGlacierEvaluatedOn4March, nullptr, Kind::Run, iceMeltsWithinTheCheckedHalf,
+     writeHotTemperature},
     {"DynamicGlacierWithRadiation", "dynamic glacier with radiation (12)", kWarmSpell + dynamicGlacier(12)},
     {"DynamicGlacierSnowMethodMelt", "dynamic glacier whose snow melts by the snow method (13)",
      kWarmSpell + dynamicGlacier(13)},
     {"DynamicGlacierEnergyBalanceSnowDebris",
      "dynamic glaciers (11) under the snow energy balance (5) with the snow surface temperature read from a grid, "
      "the ice melt scaled by a debris grid; the snow survey assimilated weighted by the glacierized fraction; "
-     "point output into two files, the second with the firn stack's first and second layer",
-     kWarmSpell + dynamicGlacier(11) + snowMethod(5) +
+     "point output into two files, the second with the firn stack's first and second layer; in a spell 16 K warmer "
+     "the bare ice of the whole glacier cell melts within the balance check's second half, the mass balance "
+     "evaluated on 4 March",
+     kHotSpell + dynamicGlacier(11) + kBareIceBelowTheFirn + kGlacierEvaluatedOn4March + snowMethod(5) +
          Edits{
              {"standard_grids", "14     number of standard grids", "16     number of standard grids"},
              {"standard_grids", "none            ponding_storage_top  readcode = 0   defaultValue = 0   fillcode = 0\n",
@@ -1464,7 +1481,7 @@ const std::vector<Variant> kVariants = {
               "\n}\nfile {\n  header = firn_of_the_glacier;\n  filename = firn.txt;\n"
               "  entity { ID = firn_WE_stack; Symbol = F; Xcoords = 605500 605500 605300; "
               "Ycoords = 5202500 5202500 5202100; Level = 1 2 1; }\n}\n\n"}},
-     nullptr, Kind::Run, nullptr, writeGlacierSurfaceGrids},
+     nullptr, Kind::Run, iceMeltsWithinTheCheckedHalf, writeGlacierSurfaceGridsAndHotTemperature},
 
     {"Permafrost", "permafrost thaw above 1200 m limiting the root depth", permafrost(), nullptr, Kind::Run,
      frozenRootZoneHoldsNoCapacity},
@@ -1741,9 +1758,8 @@ const std::vector<Variant> kVariants = {
      "dynamic glaciers (11) in the warm spell with their mass balance evaluated on 4 March, also run in two halves "
      "that meet after the evaluation: the glacierized fractions, codes and areas it left come from the warm-start "
      "file, so the second half is bit for bit the continuous run",
-     kWarmSpell + dynamicGlacier(11) +
-         Edits{{"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}},
-     nullptr, Kind::SplitRun, glacierEvaluationMovedTheFractions},
+     kWarmSpell + dynamicGlacier(11) + kGlacierEvaluatedOn4March, nullptr, Kind::SplitRun,
+     glacierEvaluationMovedTheFractions},
 
     // Warm starts with dynamic phenology: daily, hourly at a day's end and
     // hourly within a day.
