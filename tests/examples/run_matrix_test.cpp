@@ -256,6 +256,18 @@ Edits dynamicGlacier(int m) {
              "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier\n"}};
 }
 
+// The dynamic glaciers' firn only above 1520 m, 10 mm per layer and metre
+// above: the whole glacier cell (1512 m) starts as bare ice, which melts
+// once its snow is gone, while the partly glacierised cells (1536 to
+// 1558 m) hold 160 to 380 mm per layer.
+const Edits kBareIceBelowTheFirn = {{"ice_firn", "3 1000 50     firn_levels firn_base deltafirnper100m",
+                                     "3 1520 1000   firn_levels firn_base deltafirnper100m"}};
+
+// The dynamic glaciers' mass balance evaluated on 4 March, within the
+// balance check's first half.
+const Edits kGlacierEvaluatedOn4March = {
+    {"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}};
+
 // ---------------------------------------------------------------------------
 // Input files that some variants add to the catchment's.
 
@@ -661,8 +673,9 @@ std::vector<double> warmStartCells(const std::string& output, const std::string&
 // depth of layer 1, which the thaw depth cuts and the day's land use sets
 // again: in every forest cell (a canopy of 1.0 m over an understorey of
 // 0.3 m in March) it is its soil's field capacity [vol-%] x 10 x that
-// depth [m], where the depth is not 0 (a thaw depth of 0 cuts nothing);
-// and every value is one a warm start reads back (0 or from 1e-6 mm).
+// depth [m], where the depth is not 0 (frozenRootZoneHoldsNoCapacity
+// checks a depth of 0); and every value is one a warm start reads back (0
+// or from 1e-6 mm).
 void fieldCapacityFollowsLayerOne(const std::string& output) {
     const std::vector<double> nfk = warmStartCells(output, "available_soil_moisture");
     const std::vector<double> depth = warmStartCells(output, "root_depth1");
@@ -689,6 +702,45 @@ void fieldCapacityFollowsLayerOne(const std::string& output) {
     // The last step's thaw depth cuts the root zone of 42 forest cells (the
     // others lie under snow, where the thaw depth is 0 again).
     EXPECT_GT(cut, 30u);
+}
+
+// With permafrost a soil frozen to the surface (root depth of layer 1 cut
+// to a thaw depth of 0, under snow above 1200 m) holds no field capacity in
+// its root zone at the end.
+void frozenRootZoneHoldsNoCapacity(const std::string& output) {
+    const std::vector<double> nfk = warmStartCells(output, "available_soil_moisture");
+    const std::vector<double> depth = warmStartCells(output, "root_depth1");
+    ASSERT_EQ(nfk.size(), depth.size());
+    std::size_t frozen = 0;
+    for (std::size_t cell = 0; cell < depth.size(); ++cell) {
+        if (depth[cell] != 0.0) continue;
+        ++frozen;
+        EXPECT_EQ(nfk[cell], 0.0) << "model cell " << cell;
+    }
+    EXPECT_GT(frozen, 10u);
+}
+
+// The cells under a canopy that the glacier evaluation of 10 March makes
+// all glacier (the forest cells without glacier on which the snow forms a
+// new glacier of the whole cell) sublimate no snow from a canopy after it:
+// the canopy sublimation of the last day is 0 there.
+void noCanopySublimationOnCellsTurnedGlacier(const std::string& output) {
+    namespace wb = korvo_test::water_balance;
+    const wb::Catchment catchment(korvo_test::matrixDirectory(), 25, 30, 40.0);
+    const std::vector<double> fractions = warmStartCells(output, "GlacierizedCells");
+    const wb::Values before =
+        wb::textGrid(korvo_test::matrixDirectory() + "/glacierized_cells.asc", catchment.cellCount);
+    const wb::Values landuse = wb::textGrid(korvo_test::matrixDirectory() + "/landuse.asc", catchment.cellCount);
+    const wb::Values sublimation = wb::textGrid(output + "canopy_sublimation.asc", catchment.cellCount);
+    std::size_t cell = 0, turned = 0;
+    for (std::size_t k = 0; k < catchment.cellCount; ++k) {
+        if (catchment.zone(k) == 0) continue;
+        ASSERT_LT(cell, fractions.size());
+        if (fractions[cell++] < 1.0 || before[k] >= 1.0 || landuse[k] != 30.0) continue;
+        ++turned;
+        EXPECT_EQ(sublimation[k], 0.0) << "cell " << k;
+    }
+    EXPECT_GT(turned, 0u);
 }
 
 // The days on which no station has any precipitation give none anywhere:
@@ -858,10 +910,16 @@ void writeWarmHourlyTemperature(const korvo_test::TempDir& dir) {
     writeWarmerTemperature(dir, "temperature_hourly.txt", "temperature_hourly_warm.txt", 10.0);
 }
 
+// The station temperatures of the hot spell (kHotSpell): those of the warm
+// spell 8 K warmer.
+void writeHotTemperature(const korvo_test::TempDir& dir) {
+    writeWarmerTemperature(dir, "temperature_warm.txt", "temperature_hot.txt", 8.0);
+}
+
 // The grids of writeGlacierSurfaceGrids under the hot spell (kHotSpell).
 void writeGlacierSurfaceGridsAndHotTemperature(const korvo_test::TempDir& dir) {
     writeGlacierSurfaceGrids(dir);
-    writeWarmerTemperature(dir, "temperature_warm.txt", "temperature_hot.txt", 8.0);
+    writeHotTemperature(dir);
 }
 
 // The run of the variant whose output directory is `output` made again in
@@ -904,17 +962,55 @@ double subbasin2FromDay(const std::string& table, int firstDay) {
 }
 
 // The ice of the glacier (subbasin 2) melts within the balance check's
-// second half (7 to 14 March), and the debris grid lessens its ice melt
-// against the same run without it.
+// second half (7 to 14 March), so that the check books ice melt.
+void iceMeltsWithinTheCheckedHalf(const std::string& output) {
+    EXPECT_GT(subbasin2FromDay(readFile(output + "qice_stat.txt"), 7), 0.01);
+}
+
+// The ice melts within the checked half (iceMeltsWithinTheCheckedHalf), and
+// the debris grid lessens its ice melt against the same run without it.
 void debrisLessensIceMeltWithinTheCheckedHalf(const std::string& output) {
+    iceMeltsWithinTheCheckedHalf(output);
     const std::string debris = readFile(output + "qice_stat.txt");
-    EXPECT_GT(subbasin2FromDay(debris, 7), 0.01);
     const std::string bare = rerunWith(output,
                                        {{"debris.asc  debris_on_glaciers  1\n", ""},
                                         {"14     number of standard grids", "13     number of standard grids"}},
                                        {"qice_stat.txt"})[0];
     EXPECT_LT(subbasin2FromDay(debris, 1), 0.95 * subbasin2FromDay(bare, 1));
     EXPECT_GT(subbasin2FromDay(debris, 1), 0.5 * subbasin2FromDay(bare, 1));
+}
+
+// The wind deposits snow only: the rain the cells receive (subbasin sums
+// of each day) is that of the same weather without deposition (an index of
+// 0 everywhere), to the table's 3 decimals, in the daily step whose night
+// part snows and whose day part may rain; the snowfall is raised.
+void depositionRaisesNoRain(const std::string& output) {
+    const std::string rain = readFile(output + "rain_stat.txt");
+    const std::vector<std::string> without =
+        rerunWith(output,
+                  {{"deposition_index.asc  deposition_index  1",
+                    "none  deposition_index  readcode = 0   defaultValue = 0   fillcode = 0"}},
+                  {"rain_stat.txt", "snowfall_stat.txt"});
+    const auto deposited = korvo_test::water_balance::tableWords(rain);
+    const auto undeposited = korvo_test::water_balance::tableWords(without[0]);
+    ASSERT_EQ(deposited.size(), 14u);
+    ASSERT_EQ(undeposited.size(), deposited.size());
+    double rainfall = 0.0;
+    for (std::size_t d = 0; d < deposited.size(); ++d) {
+        ASSERT_EQ(undeposited[d].size(), deposited[d].size());
+        for (std::size_t k = 4; k < deposited[d].size(); ++k) {
+            EXPECT_NEAR(std::stod(deposited[d][k]), std::stod(undeposited[d][k]), 1e-3) << "day " << d + 1 << ": " << k;
+            rainfall += std::stod(deposited[d][k]);
+        }
+    }
+    EXPECT_GT(rainfall, 1.0);
+    const auto sum = [](const std::string& table) {
+        double total = 0.0;
+        for (const std::vector<std::string>& row : korvo_test::water_balance::tableWords(table))
+            for (std::size_t k = 4; k < row.size(); ++k) total += std::stod(row[k]);
+        return total;
+    };
+    EXPECT_GT(sum(readFile(output + "snowfall_stat.txt")), 1.05 * sum(without[1]));
 }
 
 // The ice of the glacier (subbasin 2) melts on 3 March, the second half of
@@ -1427,7 +1523,9 @@ const std::vector<Variant> kVariants = {
      snowMethod(7)},
     {"SnowDegreeDaySlides", "degree-day snow with slides (8)", snowMethod(8)},
     {"SnowDegreeDaySlidesDeposition", "degree-day snow with slides and deposition (9)", snowMethod(9)},
-    {"SnowDegreeDayDeposition", "degree-day snow with deposition (10)", snowMethod(10)},
+    {"SnowDegreeDayDeposition", "degree-day snow with deposition (10); the rain as subbasin sums of each day",
+     snowMethod(10) + Edits{{"snow_model", "rain_stat.txt 0", "rain_stat.txt 4001"}}, nullptr, Kind::Run,
+     depositionRaisesNoRain},
     {"SnowEnergyBalanceDeposition", "snow energy balance with deposition (11)", snowMethod(11)},
     {"SnowTemperatureWindSlides", "temperature-wind snow with slides (12)", snowMethod(12)},
     {"SnowTemperatureWindDeposition", "temperature-wind snow with deposition (13)", snowMethod(13)},
@@ -1442,16 +1540,21 @@ const std::vector<Variant> kVariants = {
                 "0.0    MF (not used)\n0.0    Aice_min (not used)\n0.0    Aice_max (not used)\n"
                 "0.0    Asnow_min (not used)\n0.0    Asnow_max (not used)\n",
                 "2.0    MF\n0.5    Aice_min\n1.5    Aice_max\n0.2    Asnow_min\n0.6    Asnow_max\n"}}},
-    {"DynamicGlacier", "dynamic glacier by degree days (11), mass balance evaluated on 10 March",
-     kWarmSpell + dynamicGlacier(11)},
+    {"DynamicGlacier",
+     "dynamic glacier by degree days (11), mass balance evaluated on 4 March, in a spell 16 K warmer that melts its "
+     "ice within the balance check's second half",
+     kHotSpell + dynamicGlacier(11) + kGlacierEvaluatedOn4March, nullptr, Kind::Run, iceMeltsWithinTheCheckedHalf,
+     writeHotTemperature},
     {"DynamicGlacierWithRadiation", "dynamic glacier with radiation (12)", kWarmSpell + dynamicGlacier(12)},
     {"DynamicGlacierSnowMethodMelt", "dynamic glacier whose snow melts by the snow method (13)",
      kWarmSpell + dynamicGlacier(13)},
     {"DynamicGlacierEnergyBalanceSnowDebris",
      "dynamic glaciers (11) under the snow energy balance (5) with the snow surface temperature read from a grid, "
      "the ice melt scaled by a debris grid; the snow survey assimilated weighted by the glacierized fraction; "
-     "point output into two files, the second with the firn stack's first and second layer",
-     kWarmSpell + dynamicGlacier(11) + snowMethod(5) +
+     "point output into two files, the second with the firn stack's first and second layer; in a spell 16 K warmer "
+     "the bare ice of the whole glacier cell melts within the balance check's second half, the mass balance "
+     "evaluated on 4 March",
+     kHotSpell + dynamicGlacier(11) + kBareIceBelowTheFirn + kGlacierEvaluatedOn4March + snowMethod(5) +
          Edits{
              {"standard_grids", "14     number of standard grids", "16     number of standard grids"},
              {"standard_grids", "none            ponding_storage_top  readcode = 0   defaultValue = 0   fillcode = 0\n",
@@ -1464,9 +1567,10 @@ const std::vector<Variant> kVariants = {
               "\n}\nfile {\n  header = firn_of_the_glacier;\n  filename = firn.txt;\n"
               "  entity { ID = firn_WE_stack; Symbol = F; Xcoords = 605500 605500 605300; "
               "Ycoords = 5202500 5202500 5202100; Level = 1 2 1; }\n}\n\n"}},
-     nullptr, Kind::Run, nullptr, writeGlacierSurfaceGrids},
+     nullptr, Kind::Run, iceMeltsWithinTheCheckedHalf, writeGlacierSurfaceGridsAndHotTemperature},
 
-    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth", permafrost()},
+    {"Permafrost", "permafrost thaw above 1200 m limiting the root depth", permafrost(), nullptr, Kind::Run,
+     frozenRootZoneHoldsNoCapacity},
 
     // Soil, lakes and routing.
     {"SoilWithoutDelayedBaseflow",
@@ -1564,15 +1668,15 @@ const std::vector<Variant> kVariants = {
      "dynamic glaciers (11) and canopy snow (21) warm-started from the state after 1 to 5 March: read code 3 (the "
      "soil, routing and snow sections of the warm-start file), the firn stack, mass balances and snow on the "
      "glaciers read back (glacier read grid 1), the canopy's snow load, albedo and age (readgrid 1); snow above "
-     "20 mm on glacier-free cells forms a new glacier on 10 March",
+     "20 mm on glacier-free cells forms a new glacier of the whole cell on 10 March",
      glacierAndCanopySnow() +
          Edits{{"soil_model", "0      read code of the warm start: cold start", "3      read code of the warm start"},
                {"ice_firn", "0      read grid: cold start", "1      read grid: the glacier state from the grids"},
                {"interception_model", "0      readgrid: storages start empty",
                 "1      readgrid: storages from the grids"},
                {"ice_firn", "1000 0.25     maxSnowPackToCreateGlacier relSizeNewGlacier",
-                "20 0.25       maxSnowPackToCreateGlacier relSizeNewGlacier"}},
-     nullptr, Kind::Run, nullptr, writeGlacierAndCanopyState},
+                "20 1          maxSnowPackToCreateGlacier relSizeNewGlacier"}},
+     nullptr, Kind::Run, noCanopySublimationOnCellsTurnedGlacier, writeGlacierAndCanopyState},
 
     // Output.
     {"OutputAggregation",
@@ -1746,9 +1850,8 @@ const std::vector<Variant> kVariants = {
      "dynamic glaciers (11) in the warm spell with their mass balance evaluated on 4 March, also run in two halves "
      "that meet after the evaluation: the glacierized fractions, codes and areas it left come from the warm-start "
      "file, so the second half is bit for bit the continuous run",
-     kWarmSpell + dynamicGlacier(11) +
-         Edits{{"ice_firn", "10 3   GMBEvalDay GMBEvalMonth", "4 3    GMBEvalDay GMBEvalMonth"}},
-     nullptr, Kind::SplitRun, glacierEvaluationMovedTheFractions},
+     kWarmSpell + dynamicGlacier(11) + kGlacierEvaluatedOn4March, nullptr, Kind::SplitRun,
+     glacierEvaluationMovedTheFractions},
 
     // Warm starts with dynamic phenology: daily, hourly at a day's end and
     // hourly within a day.
