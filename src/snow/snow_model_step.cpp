@@ -73,7 +73,8 @@ void SnowModel::computeSnowStep(StepDate date) {
     for (SubmodelStatistic& statistic : statistics_) statistic.resetStep();
     rootZoneChanges_.clear();
     // The deposition methods raise the precipitation of the step in place
-    // (computeCellSnow). Its amounts as their writer left them (a grid kept
+    // (addDepositionToPrecipitation, once per cell after the parts of the
+    // step have deposited on their own snowfall). Its amounts as their writer left them (a grid kept
     // from an earlier step or read once at the start as well) are kept aside
     // and the run puts them back before the next step, so that every step
     // raises its own amounts once and a grid that nobody writes anew never
